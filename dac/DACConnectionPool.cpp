@@ -56,9 +56,10 @@ void CloseConnectionClients(TODBCConnection& connection) {
 }
 
 void FreeConnectionInfo(std::unique_ptr<TConnectionInfo> entry) noexcept {
+  if (entry->Owner) entry->Owner->ConnectionWithdrawn();
   try {
     TODBCConnection& connection = *entry->Connection;
-    if (connection.Connected() && connection.InTransaction()) connection.Commit();
+    if (connection.Connected() && connection.InTransaction()) connection.Rollback();
   } catch (...) {
   }
   entry.reset();  // the connection's destructor disconnects, swallowing its errors
@@ -79,6 +80,7 @@ TODBCConnection* TDACConnectionPool::AcquireConnection(TDACTransaction* transact
     if (entry->InUse || entry->IsolationLevel != level) continue;
     entry->Connection->SetConnected(true);
     entry->InUse = true;
+    entry->Owner = transaction;
     return entry->Connection.get();
   }
   return CreateEntry(transaction, level);
@@ -124,6 +126,7 @@ TODBCConnection* TDACConnectionPool::CreateEntry(TDACTransaction* transaction, i
     }
   }
   entry->InUse = true;
+  entry->Owner = transaction;
   entries_.push_back(std::move(entry));
   return &connection;
 }
@@ -133,6 +136,7 @@ void TDACConnectionPool::ReleaseConnection(TODBCConnection* connection) {
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     if ((*it)->Connection.get() != connection) continue;
     (*it)->InUse = false;
+    (*it)->Owner = nullptr;
     try {
       CloseConnectionClients(*connection);
     } catch (...) {

@@ -15,6 +15,8 @@ class TDACTransaction;
 struct TConnectionInfo {
   std::unique_ptr<TODBCConnection> Connection;
   bool InUse = false;
+  // The transaction it is lent to: its default action, not the pool, ends open work.
+  TDACTransaction* Owner = nullptr;
   int32_t IsolationLevel = 0;
   uint32_t CreatedTick = 0;
 };
@@ -51,7 +53,8 @@ class TDACConnectionPool {
 int32_t IsolationLevelFromParams(const TStrings& params);
 // Closes the open cursors of the connection's statements, then its active datasets.
 void CloseConnectionClients(TODBCConnection& connection);
-// Frees a pool entry, committing a transaction left open; errors are swallowed.
+// Frees a pool entry: its owner ends its own transaction first, work left open without an
+// owner is rolled back; errors are swallowed.
 void FreeConnectionInfo(std::unique_ptr<TConnectionInfo> entry) noexcept;
 
 }  // namespace dac

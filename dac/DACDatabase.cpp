@@ -30,6 +30,7 @@ TDACDatabase::~TDACDatabase() {
     SetConnected(false);
   } catch (...) {
   }
+  pool_->Clear();  // while the transactions still hold their connections
   for (TDACTransaction* transaction : std::vector<TDACTransaction*>(referencing_))
     transaction->DatabaseDestroyed();
   transactions_.clear();

@@ -61,6 +61,9 @@ void TDACTransaction::SetActive(bool value) {
 
 void TDACTransaction::StartTransaction() {
   TDACDatabase& database = RequireDatabase();
+  // Cut off by a disconnect, it belongs to the database again, so that the next disconnect
+  // ends it by its default action.
+  database.AddTransaction(this);
   if (!database.Pool().Contains(connection_))
     connection_ = database.Pool().AcquireConnection(this);
   if (!connection_->Connected()) return;
@@ -102,6 +105,14 @@ void TDACTransaction::ReleaseConnection() {
   }
   connection_ = nullptr;
   SetActive(false);
+}
+
+void TDACTransaction::ConnectionWithdrawn() noexcept {
+  try {
+    if (Active()) SetActive(false);
+  } catch (...) {
+  }
+  connection_ = nullptr;
 }
 
 void TDACTransaction::DatabaseDestroyed() {

@@ -43,6 +43,9 @@ class TDACTransaction {
   void ReleaseConnection();
   // The database is being destroyed: forget it and its pool's connection.
   void DatabaseDestroyed();
+  // The pool frees the borrowed connection: end by the default action, errors swallowed, and
+  // forget it.
+  void ConnectionWithdrawn() noexcept;
 
  private:
   TDACDatabase& RequireDatabase() const;

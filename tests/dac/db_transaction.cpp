@@ -185,6 +185,52 @@ TEST_P(TransactionTest, ChangingTheDatabaseEndsTheTransactionOnTheOldOne) {
   EXPECT_TRUE(other.Pool().Contains(transaction.GetConnection()));
 }
 
+// Cut off by a disconnect and started again after the reconnect, a transaction belongs to its
+// database again: the next disconnect ends it by its default action and takes its connection.
+TEST_P(TransactionTest, RestartedAfterReconnectIsEndedByTheNextDisconnect) {
+  for (TDACTransactionAction action : {TARollback, TACommit}) {
+    SCOPED_TRACE(action == TACommit ? "commit" : "rollback");
+    dactest::ExecDirect(observer_, "DELETE FROM " + table_);
+    TDACTransaction transaction;
+    transaction.SetDefaultAction(action);
+    transaction.SetDefaultDatabase(&database_);
+    transaction.StartTransaction();
+    database_.Close();
+    database_.Open();
+    transaction.StartTransaction();
+    EXPECT_EQ(database_.TransactionCount(), 1u);
+    Insert(transaction, 1);
+    database_.Close();
+    EXPECT_FALSE(transaction.Active());
+    EXPECT_EQ(database_.TransactionCount(), 0u);
+    EXPECT_EQ(Visible(), action == TACommit ? "1" : "0");
+    database_.Open();
+  }
+}
+
+// Freeing a pooled connection that is still in a transaction never commits by itself: a
+// connection lent to no transaction is rolled back, a transaction's ends by its default action,
+// and the transaction is told that its connection is gone.
+TEST_P(TransactionTest, ClearingThePoolEndsEachConnectionByItsOwnersDefaultAction) {
+  TODBCConnection* loose = database_.Pool().AcquireConnection(nullptr);
+  loose->StartTransaction();
+  dactest::ExecDirect(*loose, "INSERT INTO " + table_ + " VALUES (1)");
+  database_.Pool().Clear();
+  EXPECT_EQ(Visible(), "0");
+  for (TDACTransactionAction action : {TARollback, TACommit}) {
+    SCOPED_TRACE(action == TACommit ? "commit" : "rollback");
+    TDACTransaction transaction;
+    transaction.SetDefaultAction(action);
+    transaction.SetDefaultDatabase(&database_);
+    transaction.StartTransaction();
+    Insert(transaction, 2);
+    database_.Pool().Clear();
+    EXPECT_FALSE(transaction.Active());
+    EXPECT_EQ(Visible(), action == TACommit ? "1" : "0");
+    EXPECT_TRUE(database_.Pool().Contains(transaction.GetConnection())) << "a fresh one";
+  }
+}
+
 INSTANTIATE_FOR_BOTH_DATABASES(TransactionTest);
 
 // --- PostgreSQL only: isolation levels and connection failures of the pool --------------
