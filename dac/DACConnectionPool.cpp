@@ -55,6 +55,14 @@ void CloseConnectionClients(TODBCConnection& connection) {
   }
 }
 
+void DropConnectionClients(TODBCConnection& connection) {
+  std::vector<TODBCClient*> clients;
+  for (size_t i = 0; i < connection.StatementCount(); ++i)
+    clients.push_back(connection.Statements(i));
+  for (size_t i = 0; i < connection.DataSetCount(); ++i) clients.push_back(connection.DataSets(i));
+  for (TODBCClient* client : clients) client->DropConnection();
+}
+
 void FreeConnectionInfo(std::unique_ptr<TConnectionInfo> entry) noexcept {
   if (entry->Owner) entry->Owner->ConnectionWithdrawn();
   try {

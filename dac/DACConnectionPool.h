@@ -53,6 +53,9 @@ class TDACConnectionPool {
 int32_t IsolationLevelFromParams(const TStrings& params);
 // Closes the open cursors of the connection's statements, then its active datasets.
 void CloseConnectionClients(TODBCConnection& connection);
+// Makes the connection's statements and datasets leave it: they take their transaction's
+// connection again when next used.
+void DropConnectionClients(TODBCConnection& connection);
 // Frees a pool entry: its owner ends its own transaction first, work left open without an
 // owner is rolled back; errors are swallowed.
 void FreeConnectionInfo(std::unique_ptr<TConnectionInfo> entry) noexcept;

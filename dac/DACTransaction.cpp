@@ -33,13 +33,21 @@ void TDACTransaction::SetDefaultDatabase(TDACDatabase* database) {
   if (database == database_) return;
   if (database_) {
     database_->RemoveTransaction(this);
+    GiveBackConnection();
     database_->ForgetTransaction(this);
   }
   database_ = database;
-  if (database_)
-    database_->AddTransaction(this);
-  else
-    connection_ = nullptr;
+  if (database_) database_->AddTransaction(this);
+}
+
+// Leaving a database: its connection goes back to its pool, and the statements bound to this
+// transaction leave it too, so that they run in the new database's transaction.
+void TDACTransaction::GiveBackConnection() {
+  TODBCConnection* left = connection_;
+  connection_ = nullptr;
+  if (!left) return;
+  DropConnectionClients(*left);
+  database_->Pool().ReleaseConnection(left);
 }
 
 bool TDACTransaction::Active() const {

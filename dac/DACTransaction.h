@@ -50,6 +50,7 @@ class TDACTransaction {
  private:
   TDACDatabase& RequireDatabase() const;
   void EndTransaction(bool commit);
+  void GiveBackConnection();
 
   TDACDatabase* database_ = nullptr;
   TODBCConnection* connection_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include "dac/DACConnectionPool.h"
 #include "dac/DACDatabase.h"
+#include "dac/DACSQL.h"
 #include "dac/DACTransaction.h"
 #include "dac/ODBCError.h"
 #include "tests/dac/support_dac.h"
@@ -229,6 +230,33 @@ TEST_P(TransactionTest, ClearingThePoolEndsEachConnectionByItsOwnersDefaultActio
     EXPECT_EQ(Visible(), action == TACommit ? "1" : "0");
     EXPECT_TRUE(database_.Pool().Contains(transaction.GetConnection())) << "a fresh one";
   }
+}
+
+// After the change the transaction's statements, prepared ones included, run in the new
+// database's transaction, never on the connection it left in the old pool.
+TEST_P(TransactionTest, StatementsFollowTheTransactionToItsNewDatabase) {
+  TDACDatabase other;
+  other.SetLoginPrompt(false);
+  other.SetParams(IsPostgres() ? params_ : testdb::ParamsFor(GetParam()));
+  other.Open();
+  if (!IsPostgres()) dactest::ExecDirect(other, "CREATE TABLE " + table_ + " (n INTEGER)");
+  TDACTransaction transaction;
+  transaction.SetDefaultDatabase(&database_);
+  TDACSQL insert;
+  insert.SetTransaction(&transaction);
+  insert.SetSQLText("INSERT INTO " + table_ + " VALUES (1)");
+  insert.ExecQuery();
+  TODBCConnection* left = transaction.GetConnection();
+  transaction.SetDefaultDatabase(&other);  // commits the first row
+  EXPECT_EQ(Visible(), "1");
+  EXPECT_TRUE(other.Pool().Contains(transaction.GetConnection()));
+  EXPECT_TRUE(transaction.Active()) << "started on the new database";
+  EXPECT_EQ(database_.Pool().FreeCount(), 1) << "the old connection is given back";
+  insert.ExecQuery();
+  EXPECT_NE(insert.Connection(), left);
+  EXPECT_TRUE(other.Pool().Contains(insert.Connection()));
+  transaction.Rollback();
+  EXPECT_EQ(Visible(), "1") << "the second row was the new transaction's, rolled back";
 }
 
 INSTANTIATE_FOR_BOTH_DATABASES(TransactionTest);
