@@ -99,9 +99,14 @@ void TODBCCursor::BindColumns() {
   for (int n = 1; n < columns_.Count(); ++n) {
     TODBCColumn& column = columns_[n];
     if (column.IsLong()) continue;
-    Check(odbcapi::SQLBindCol(statement_, SQLUSMALLINT(n), column.CType(), column.Data(),
-                              column.DataSize(), column.IndicatorPtr()));
+    BindColumn(SQLUSMALLINT(n), column);
+    if (TerminatorSize(column.CType()) > 0) textColumns_.push_back(SQLUSMALLINT(n));
   }
+}
+
+void TODBCCursor::BindColumn(SQLUSMALLINT number, TODBCColumn& column) {
+  Check(odbcapi::SQLBindCol(statement_, number, column.CType(), column.Data(),
+                            column.DataSize(), column.IndicatorPtr()));
 }
 
 void TODBCCursor::Open() {
@@ -122,11 +127,29 @@ void TODBCCursor::Fetch() {
     return;
   }
   Check(rc);
+  ReadCutTexts();
   ReadLongColumns();
   LocalizeDecimalSeparators();
   ++recordCount_;
   bof_ = false;
   if (SQLMonitor().Count() > 0) SQLMonitor().Notify(this, 3, std::string(), std::string());
+}
+
+void TODBCCursor::ReadCutTexts() {
+  for (SQLUSMALLINT number : textColumns_) {
+    TODBCColumn& column = columns_[number];
+    const SQLLEN indicator = column.Indicator();
+    if (indicator == SQL_NULL_DATA) continue;
+    if (indicator != SQL_NO_TOTAL && indicator <= column.DataSize() - TerminatorSize(column.CType()))
+      continue;
+    // The driver cut the value to the bound buffer (a value longer than its column's declared
+    // size, a decimal wider than described): read it whole, and bind a buffer that holds it
+    // for the rows to come.
+    const SQLLEN boundSize = column.DataSize();
+    ReadLongColumn(number, column);
+    if (column.DataSize() < boundSize) column.SetDataSize(boundSize);
+    BindColumn(number, column);
+  }
 }
 
 void TODBCCursor::ReadLongColumns() {
@@ -156,6 +179,7 @@ void TODBCCursor::ReadLongColumn(SQLUSMALLINT number, TODBCColumn& column) {
   }
   const SQLLEN length = offset + indicator;
   column.SetDataSize(length + terminator);
+  column.SetIndicator(length);
   if (terminator > 0) std::memset(column.Data() + length, 0, size_t(terminator));
 }
 
@@ -181,6 +205,7 @@ void TODBCCursor::Reset() {
 
 void TODBCCursor::ClearColumns() {
   longColumns_.clear();
+  textColumns_.clear();
   columns_.Clear();
 }
 

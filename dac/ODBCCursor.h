@@ -41,7 +41,9 @@ class TODBCCursor {
 
   void Open();
   // Fetches the next row; at the end sets Eof, which stays set (no further driver call) until
-  // the next Open. The column buffers then keep the last row.
+  // the next Open. The column buffers then keep the last row. A text the driver cut to its
+  // buffer is read again whole (the driver must allow SQLGetData on bound columns; one that
+  // does not raises its error rather than leave the value cut).
   void Fetch();
   void Reset();
   void ClearColumns();
@@ -65,6 +67,9 @@ class TODBCCursor {
   void InitializeColumns(TODBCDriverKind driverKind);
   void DescribeColumn(SQLUSMALLINT number, TODBCColumn& column, TODBCDriverKind driverKind);
   void BindColumns();
+  void BindColumn(SQLUSMALLINT number, TODBCColumn& column);
+  // Bound texts that the driver cut to their buffers are read again whole.
+  void ReadCutTexts();
   void ReadLongColumns();
   void ReadLongColumn(SQLUSMALLINT number, TODBCColumn& column);
   void LocalizeDecimalSeparators();
@@ -73,6 +78,7 @@ class TODBCCursor {
   SQLHSTMT statement_ = SQL_NULL_HSTMT;
   TODBCColumns columns_;
   std::vector<SQLUSMALLINT> longColumns_;
+  std::vector<SQLUSMALLINT> textColumns_;  // bound as SQL_C_CHAR or SQL_C_WCHAR
   bool open_ = false;
   bool bof_ = false;
   bool eof_ = false;

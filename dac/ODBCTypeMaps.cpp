@@ -1,5 +1,7 @@
 #include "dac/ODBCTypeMaps.h"
 
+#include <algorithm>
+
 namespace dac {
 
 namespace {
@@ -13,6 +15,14 @@ constexpr SQLSMALLINT kLastIntervalType = 113;   // SQL_INTERVAL_MINUTE_TO_SECON
 // The driver reports the size of a character column in characters; a UTF-8 character takes
 // up to 4 bytes and a UTF-16 one up to two units, so both get 4 bytes per character.
 constexpr int64_t kBytesPerCharacter = 4;
+
+// A decimal as text: its digits, a sign, a zero before the separator when all digits are
+// decimals, the separator and the terminating zero. Never below the 34 bytes that every
+// decimal of up to 32 digits fits; never above what the largest declared decimal needs (a
+// driver may report any figure; a longer value is still read whole, after its fetch).
+constexpr int64_t kDecimalTextExtra = 4;
+constexpr int64_t kMinDecimalBuffer = 34;
+constexpr int64_t kMaxDecimalDigits = 1000;
 
 bool IsIntervalType(SQLSMALLINT sqlType) {
   return sqlType >= kFirstIntervalType && sqlType <= kLastIntervalType;
@@ -31,7 +41,8 @@ int64_t SQLTypeBufferSize(SQLSMALLINT sqlType, SQLULEN columnSize) {
       return size + 1;
     case SQL_NUMERIC:
     case SQL_DECIMAL:
-      return 34;
+      return std::max(kMinDecimalBuffer,
+                      int64_t(std::min<SQLULEN>(columnSize, kMaxDecimalDigits)) + kDecimalTextExtra);
     case SQL_INTEGER:
       return 4;
     case SQL_SMALLINT:

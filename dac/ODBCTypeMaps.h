@@ -10,7 +10,8 @@
 namespace dac {
 
 // Bytes of the bound buffer for a column of the given SQL type; 0 for long and unknown types,
-// which are not bound. Character columns hold up to 4 bytes per character (UTF-8).
+// which are not bound. Character columns hold up to 4 bytes per character (UTF-8); decimal
+// columns hold their digits as text, at least 34 bytes.
 int64_t SQLTypeBufferSize(SQLSMALLINT sqlType, SQLULEN columnSize);
 // The C type a column of this SQL type is fetched as; 0 for unknown types.
 SQLSMALLINT SQLTypeToCType(SQLSMALLINT sqlType);
