@@ -7,7 +7,7 @@ scripts/install-deps.sh
 scripts/build.sh build
 db="$root/build/demo.db"
 rm -f "$db"
-sqlite3 "$db" < demo/demo.sql
+cat demo/schema.sql demo/demo.sql | sqlite3 "$db"
 printf 'Driver=SQLite3\nDatabase=%s\n' "$db" > build/demo-params.txt
 extra=()
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

@@ -24,14 +24,16 @@ namespace {
 
 const std::vector<std::string>& kProductQuery = conversion::ProductQueryLines();
 
-// The statements of demo/demo.sql, comments dropped.
+// The statements of demo/schema.sql and demo/demo.sql, comments dropped.
 std::vector<std::string> DemoStatements() {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "../../demo/demo.sql";
-  std::ifstream file(path);
-  if (!file) throw std::runtime_error("cannot read " + path.string());
   std::string text, line;
-  while (std::getline(file, line))
-    if (line.rfind("--", 0) != 0) text += line + "\n";
+  for (const char* name : {"schema.sql", "demo.sql"}) {
+    const auto path = std::filesystem::path(MORVEL_SOURCE_DIR) / "demo" / name;
+    std::ifstream file(path);
+    if (!file) throw std::runtime_error("cannot read " + path.string());
+    while (std::getline(file, line))
+      if (line.rfind("--", 0) != 0) text += line + "\n";
+  }
   std::vector<std::string> statements;
   std::stringstream all(text);
   std::string statement;

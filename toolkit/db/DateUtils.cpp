@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <string_view>
 #include <system_error>
@@ -273,6 +275,18 @@ int32_t StrToInt(const std::string& text) {
   if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
     ThrowInvalid(text, "integer value");
   return int32_t(value);
+}
+
+TDateTime Now() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const time_t seconds = system_clock::to_time_t(now);
+  const int millisecond =
+      static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  tm local{};
+  localtime_r(&seconds, &local);
+  return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+         EncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), millisecond);
 }
 
 }  // namespace db

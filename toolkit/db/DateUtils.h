@@ -13,6 +13,8 @@ TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int millisecond);
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& millisecond);
+// The current local date and time, to the millisecond.
+TDateTime Now();
 
 // Short date (dd/mm/yyyy with the date separator), then a blank and the long time
 // (hh:nn:ss) when the time of day is not 0.

@@ -1,0 +1,75 @@
+#pragma once
+// The VAT conversion without its window: the host's database and the one transaction that
+// holds every write of a run, the working tables, the database components, and the commands
+// that load products, apply the editing rules and apply the conversion. The window owns one
+// and adds only what is visual (cursor, grids, messages).
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "conversion/ShownRows.h"
+#include "dac/DACDatabase.h"
+#include "dac/DACQuery.h"
+#include "dac/DACSQL.h"
+#include "dac/DACTransaction.h"
+#include "toolkit/db/MemTable.h"
+
+namespace conversion {
+
+// A database error while applying, naming the product being applied.
+class EConversionError : public db::EDatabaseError {
+ public:
+  EConversionError(const std::string& product, const std::string& cause);
+  const std::string& Product() const { return product_; }
+  const std::string& Cause() const { return cause_; }
+
+ private:
+  std::string product_, cause_;
+};
+
+class TConversion {
+ public:
+  TConversion();
+  ~TConversion();
+  TConversion(const TConversion&) = delete;
+  TConversion& operator=(const TConversion&) = delete;
+
+  // Declared in the order of their lifetimes: components go before the transaction, the
+  // transaction before the database.
+  dac::TDACDatabase Database;
+  dac::TDACTransaction TheTransaction;
+  db::TMemTable MDProducts, MDModified;
+  dac::TDACQuery QLkIvas, QOldAuxIvas, QNewAuxIvas;
+  dac::TDACSQL QUpdateProds, QUpdatePrices, QUpdateFamPrices;
+
+  // Runs after Database connected: the transaction starts, the tax list and the log open.
+  void DatabaseAfterConnect();
+  // Replaces MDProducts by every product not deleted, read in the transaction.
+  void LoadProducts();
+  // Marks a posted row of MDProducts for applying when it carries a new code.
+  void MDProductsBeforePost(db::TDataSet& table);
+  // "Aplicar a todos": gives the focused cell's value to that field of every shown row.
+  // Answers the key to focus again (null when there is none).
+  db::Variant ActionOpApplyAllExecute(const TShownRows& grid);
+  // Writes every marked row into the transaction and logs it.
+  void ApplyConversion();
+  // OK's commit; on failure the transaction is rolled back and the error goes on.
+  void CommitChanges();
+  // The window closes: tables closed, database disconnected (open work rolled back).
+  void CloseAll();
+
+  // The fields that "Aplicar a todos" may set.
+  static bool IsEditableField(const std::string& fieldName);
+
+ private:
+  using TFamilyRegion = std::tuple<int32_t, int32_t, int32_t>;
+  friend class TApplyRun;
+
+  void ConfigureComponents();
+  void ReopenTaxList();
+
+  // Family prices converted in the current transaction, by family, sub-family and region.
+  std::set<TFamilyRegion> convertedFamilies_;
+};
+
+}  // namespace conversion

@@ -1,0 +1,166 @@
+// Applying the conversion: every marked row of MDProducts is written into the transaction
+// (tax codes, then prices per fiscal region), unmarked and logged.
+#include "conversion/Conversion.h"
+#include "conversion/RegionTaxes.h"
+#include "conversion/ViewSuspension.h"
+#include "conversion/WorkingTables.h"
+#include "toolkit/db/DateUtils.h"
+#include "toolkit/db/VariantConvert.h"
+
+namespace conversion {
+
+class TApplyRun {
+ public:
+  TApplyRun(TConversion& owner, const TRegionTaxes& newSide, const TRegionTaxes& oldSide)
+      : owner_(owner),
+        products_(owner.MDProducts),
+        newSide_(newSide),
+        oldSide_(oldSide),
+        productCode_(products_.FieldByName("PRODUCT_CODE")),
+        familyCode_(products_.FieldByName("FAMILY_CODE")),
+        subfamilyCode_(products_.FieldByName("SUBFAMILY_CODE")),
+        modify_(products_.FieldByName("MODIFY")) {}
+
+  void Run() {
+    for (products_.First(); !products_.Eof(); products_.Next())
+      if (modify_.AsInteger() == 1) ApplyRow();
+  }
+
+ private:
+  struct TTaxTriple {
+    const char* current;
+    const char* currentName;
+    const char* chosen;
+  };
+  static constexpr TTaxTriple kTaxes[] = {
+      {"ACT_TABLE_TAX", "ACT_TABLE_TAX_NAME", "NEW_TABLE_TAX"},
+      {"ACT_DIRECT_TAX", "ACT_DIRECT_TAX_NAME", "NEW_DIRECT_TAX"},
+      {"ACT_PURCHASE_TAX", "ACT_PURCHASE_TAX_NAME", "NEW_PURCHASE_TAX"}};
+
+  int32_t Code(const char* field) const { return products_.FieldByName(field).AsInteger(); }
+
+  void ApplyRow() {
+    try {
+      WriteProductTaxes();
+      WritePrices();
+    } catch (const std::exception& error) {
+      throw EConversionError(ProductText(), error.what());
+    }
+    ClearMark();
+    LogRow();
+    TakeNewCodesAsCurrent();
+  }
+
+  std::string ProductText() const {
+    return products_.FieldByName("PRODUCT_USERCODE").AsString() + " - " +
+           products_.FieldByName("PRODUCT_NAME").AsString();
+  }
+
+  void WriteProductTaxes() {
+    dac::TDACSQL& statement = owner_.QUpdateProds;
+    for (const TTaxTriple& tax : kTaxes)
+      statement.ParamByName(tax.chosen).SetAsInteger(Code(tax.chosen));
+    statement.ParamByName("PRODUCT_CODE").SetAsInteger(productCode_.AsInteger());
+    statement.ExecQuery();
+  }
+
+  // Only the table-service tax drives prices, in every region where the new tax has a value
+  // and the current one has one too: without it there is nothing to convert from.
+  void WritePrices() {
+    const int32_t currentTax = Code("ACT_TABLE_TAX");
+    for (const TRegionTax& target : newSide_.RegionsOf(Code("NEW_TABLE_TAX"))) {
+      const std::optional<double> oldValue = oldSide_.ValueIn(currentTax, target.Region);
+      if (!oldValue) continue;
+      WriteProductPrice(*oldValue, target);
+      WriteFamilyPrice(*oldValue, target);
+    }
+  }
+
+  static void SetRate(dac::TDACSQL& statement, double oldValue, const TRegionTax& target) {
+    statement.ParamByName("OLD_TAXVALUE").SetAsFloat(oldValue);
+    statement.ParamByName("NEW_TAXVALUE").SetAsFloat(target.Value);
+    statement.ParamByName("FISCALREGION").SetAsInteger(target.Region);
+  }
+
+  void WriteProductPrice(double oldValue, const TRegionTax& target) {
+    dac::TDACSQL& statement = owner_.QUpdatePrices;
+    SetRate(statement, oldValue, target);
+    statement.ParamByName("PRODUCT_CODE").SetAsInteger(productCode_.AsInteger());
+    statement.ExecQuery();
+  }
+
+  // A family's prices are converted once per transaction and region, from the first applied
+  // product's rates: converting again for each product would compound the factor.
+  void WriteFamilyPrice(double oldValue, const TRegionTax& target) {
+    const TConversion::TFamilyRegion key{familyCode_.AsInteger(), subfamilyCode_.AsInteger(),
+                                         target.Region};
+    if (owner_.convertedFamilies_.count(key)) return;
+    dac::TDACSQL& statement = owner_.QUpdateFamPrices;
+    SetRate(statement, oldValue, target);
+    statement.ParamByName("FAMILY_CODE").SetAsInteger(std::get<0>(key));
+    statement.ParamByName("FAMILY_SUBCODE").SetAsInteger(std::get<1>(key));
+    statement.ExecQuery();
+    owner_.convertedFamilies_.insert(key);
+  }
+
+  void ClearMark() {
+    products_.Edit();
+    modify_.SetAsInteger(0);
+    products_.PostWithoutBeforePost();
+  }
+
+  void LogRow() {
+    db::TMemTable& log = owner_.MDModified;
+    log.Append();
+    for (const char* name : LoggedFieldNames()) {
+      db::TField& source = products_.FieldByName(name);
+      db::TField& target = log.FieldByName(name);
+      if (source.DataType() == db::ftString)
+        target.SetAsString(source.AsString());
+      else
+        target.SetAsInteger(source.AsInteger());
+    }
+    log.FieldByName("TIME_MODIFIED").SetAsDateTime(db::Now());
+    log.Post();
+  }
+
+  // The database now holds the new codes: a second apply of this row must start from them.
+  void TakeNewCodesAsCurrent() {
+    products_.Edit();
+    for (const TTaxTriple& tax : kTaxes) {
+      const int32_t chosen = Code(tax.chosen);
+      if (chosen == 0) continue;
+      products_.FieldByName(tax.current).SetAsInteger(chosen);
+      const db::Variant name = owner_.QLkIvas.Active()
+                                   ? owner_.QLkIvas.Lookup("CODE", db::Variant(chosen), "NAME")
+                                   : db::Variant();
+      products_.FieldByName(tax.currentName)
+          .SetAsString(name.IsNullOrEmpty() ? std::string() : db::VarToStr(name));
+    }
+    products_.PostWithoutBeforePost();
+  }
+
+  TConversion& owner_;
+  db::TMemTable& products_;
+  const TRegionTaxes& newSide_;
+  const TRegionTaxes& oldSide_;
+  db::TField& productCode_;
+  db::TField& familyCode_;
+  db::TField& subfamilyCode_;
+  db::TField& modify_;
+};
+
+void TConversion::ApplyConversion() {
+  if (!MDProducts.Active()) return;
+  MDProducts.CheckBrowseMode();
+  TViewSuspension suspended(MDProducts);
+  // After a failed commit nothing else starts the transaction again before a load.
+  if (!TheTransaction.Active()) TheTransaction.StartTransaction();
+  if (!QLkIvas.Active()) QLkIvas.Open();
+  QNewAuxIvas.Open();
+  QOldAuxIvas.Open();
+  const TRegionTaxes newSide(QNewAuxIvas), oldSide(QOldAuxIvas);
+  TApplyRun(*this, newSide, oldSide).Run();
+}
+
+}  // namespace conversion

@@ -1,0 +1,78 @@
+#include "tests/conversion/HostDatabase.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "tests/dac/support_dac.h"
+
+namespace convtest {
+
+namespace {
+
+std::filesystem::path SourceRoot() { return MORVEL_SOURCE_DIR; }
+
+void Connect(dac::TDACDatabase& database, const std::vector<std::string>& params) {
+  database.SetLoginPrompt(false);
+  database.SetParams(params);
+  database.Open();
+}
+
+}  // namespace
+
+std::vector<std::string> ScriptStatements(const std::string& relativePath) {
+  const std::filesystem::path path = SourceRoot() / relativePath;
+  std::ifstream file(path);
+  if (!file) throw std::runtime_error("cannot read " + path.string());
+  std::string text, line;
+  while (std::getline(file, line))
+    if (line.rfind("--", 0) != 0) text += line + "\n";
+  std::vector<std::string> statements;
+  std::stringstream all(text);
+  std::string statement;
+  while (std::getline(all, statement, ';'))
+    if (statement.find_first_not_of(" \r\n\t") != std::string::npos) statements.push_back(statement);
+  return statements;
+}
+
+THostDatabase::THostDatabase(testdb::Kind kind, const std::string& script) : kind_(kind) {
+  params_ = testdb::ParamsFor(kind);
+  if (kind == testdb::Kind::PostgreSQL) {
+    schema_ = testdb::UniqueName("host");
+    dac::TDACDatabase admin;
+    Connect(admin, params_);
+    dactest::ExecDirect(admin, "CREATE SCHEMA " + schema_);
+    params_.push_back("ConnSettings=SET search_path TO " + schema_);
+  }
+  Connect(checker_, params_);
+  for (const std::string& name : {std::string("demo/schema.sql"), script})
+    for (const std::string& statement : ScriptStatements(name)) Exec(statement);
+}
+
+THostDatabase::~THostDatabase() {
+  try {
+    checker_.Close();
+    if (schema_.empty()) return;
+    dac::TDACDatabase admin;
+    std::vector<std::string> params = params_;
+    params.pop_back();
+    Connect(admin, params);
+    dactest::ExecDirect(admin, "DROP SCHEMA " + schema_ + " CASCADE");
+  } catch (...) {
+  }
+}
+
+void THostDatabase::Exec(const std::string& sql) { dactest::ExecDirect(checker_, sql); }
+
+std::string THostDatabase::Scalar(const std::string& sql) {
+  return dactest::QueryScalar(checker_, sql);
+}
+
+double THostDatabase::Number(const std::string& sql) {
+  const std::string text = Scalar(sql);
+  if (text.empty() || text == "<no row>") throw std::runtime_error("no number from: " + sql);
+  return std::stod(text);
+}
+
+}  // namespace convtest
