@@ -228,3 +228,41 @@ TEST_P(Applying, AnAppliedRowMarkedAgainStartsFromTheCodesTheDatabaseHolds) {
 INSTANTIATE_ON_BOTH_DATABASES(Applying);
 
 }  // namespace
+
+namespace {
+
+// A commit that the database refuses (a deferred check): the transaction is rolled back, the
+// tax list is open again, and the next apply runs in a transaction of its own.
+class FailedCommit : public Applying {
+ protected:
+  void PrepareHost() override {
+    host->Exec("CREATE FUNCTION refuse_exempt() RETURNS trigger AS $$ BEGIN "
+               "IF NEW.table_tax = 4 THEN RAISE EXCEPTION 'isenção recusada'; END IF; "
+               "RETURN NULL; END $$ LANGUAGE plpgsql");
+    host->Exec("CREATE CONSTRAINT TRIGGER refuse_exempt AFTER UPDATE ON product "
+               "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_exempt()");
+  }
+};
+
+TEST_P(FailedCommit, RollsBackReopensTheTaxListAndTheNextApplyStartsATransaction) {
+  engine->LoadProducts();
+  Choose(1, 4);
+  engine->ApplyConversion();
+  EXPECT_THROW(engine->CommitChanges(), std::exception);
+  EXPECT_EQ(ProductTaxes(1), "2/1/1");
+  ExpectProductUnchanged(1);
+  ASSERT_TRUE(engine->QLkIvas.Active());
+  EXPECT_EQ(db::VarToStr(engine->QLkIvas.Lookup("CODE", db::Variant(int32_t(3)), "NAME")), "Normal");
+  Choose(2, 3);
+  engine->ApplyConversion();
+  EXPECT_TRUE(engine->TheTransaction.Active());
+  engine->CommitChanges();
+  EXPECT_EQ(ProductTaxes(2), "3/2/3");
+  ExpectProductConverted(2, kIntermediate, kNormal);
+  EXPECT_EQ(ProductTaxes(1), "2/1/1");
+}
+
+INSTANTIATE_TEST_SUITE_P(PostgreSQLDeferredCheck, FailedCommit,
+                         testing::Values(testdb::Kind::PostgreSQL), convtest::DatabaseName);
+
+}  // namespace
