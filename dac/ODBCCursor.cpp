@@ -81,6 +81,7 @@ void TODBCCursor::DescribeColumn(SQLUSMALLINT number, TODBCColumn& column,
   if (nameLength >= kNameBufferSize) columnName = DropPartialCharacter(columnName);
   column.SetName(columnName);
   RemapDriverSQLType(driverKind, dataType);
+  RemapHugeSQLType(dataType, columnSize);
   column.SetSQLType(dataType);
   column.SetCType(SQLTypeToCType(dataType));
   if (decimalDigits >= 0 && SQLULEN(decimalDigits) > columnSize)

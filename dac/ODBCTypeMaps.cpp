@@ -178,6 +178,12 @@ bool IsLongDataType(SQLSMALLINT sqlType) {
   }
 }
 
+void RemapHugeSQLType(SQLSMALLINT& sqlType, SQLULEN columnSize) {
+  if (columnSize > 0 && columnSize <= kMaxBoundCharacters) return;
+  if (sqlType == SQL_CHAR || sqlType == SQL_VARCHAR) sqlType = SQL_LONGVARCHAR;
+  if (sqlType == SQL_WCHAR || sqlType == SQL_WVARCHAR) sqlType = SQL_WLONGVARCHAR;
+}
+
 SQLSMALLINT FieldTypeToSQLType(db::TFieldType fieldType) {
   using namespace db;
   switch (fieldType) {

@@ -18,6 +18,12 @@ SQLSMALLINT SQLTypeToCType(SQLSMALLINT sqlType);
 db::TFieldType SQLTypeToFieldType(SQLSMALLINT sqlType);
 // Long columns are not bound but read in chunks after each fetch.
 bool IsLongDataType(SQLSMALLINT sqlType);
+// Character columns (SQL_CHAR, SQL_VARCHAR, SQL_WCHAR, SQL_WVARCHAR) whose declared size gives
+// no buffer worth binding, because it is unknown (0) or larger than kMaxBoundCharacters
+// (unconstrained texts are reported as 2^31 - 1, 2^32 - 1 and the like), become the long type
+// of their kind and are read in chunks. Every other type is left as it is.
+constexpr SQLULEN kMaxBoundCharacters = 8000;
+void RemapHugeSQLType(SQLSMALLINT& sqlType, SQLULEN columnSize);
 
 SQLSMALLINT FieldTypeToSQLType(db::TFieldType fieldType);
 SQLSMALLINT FieldTypeToCType(db::TFieldType fieldType);

@@ -131,6 +131,71 @@ TEST_P(ColumnSizesTest, TextLongerThanItsDeclaredSizeReadsWhole) {
   EXPECT_TRUE(cursor.Eof());
 }
 
+// Columns whose declared size gives no buffer worth binding: an unknown size (0), or the
+// 2^31 and 2^32 figures that unconstrained texts get. They are read as long columns, in
+// chunks, whatever the figure says.
+struct THugeSizeCase {
+  std::vector<std::string> options;       // connection parameters added for the case
+  std::vector<std::string> declarations;  // the text columns' types
+};
+
+std::vector<THugeSizeCase> HugeSizeCases(bool postgres) {
+  if (postgres)  // psqlODBC reports texts and varchars with the sizes it is told to
+    return {{{"MaxVarcharSize=2147483647", "TextAsLongVarchar=0"}, {"text", "varchar"}},
+            {{"MaxVarcharSize=0", "TextAsLongVarchar=0"}, {"text", "varchar"}}};
+  // The SQLite driver reports these as varchars of 2^64 - 1 and of -2^31 read unsigned.
+  return {{{}, {"varchar(4294967295)", "varchar(2147483648)", "nchar(2147483648)"}}};
+}
+
+TEST_P(ColumnSizesTest, HugeDeclaredSizesAreReadAsLongColumns) {
+  const std::vector<std::string> texts = {"", std::string(3000, 'a') + "\xc3\xa7",
+                                          std::string(70000, 'b')};
+  for (const THugeSizeCase& c : HugeSizeCases(IsPostgres())) {
+    SCOPED_TRACE(testdb::JoinLines(c.options));
+    std::vector<std::string> params = Params();
+    params.insert(params.end(), c.options.begin(), c.options.end());
+    statement.Close();
+    database.Close();
+    database.SetParams(params);
+    database.Open();
+    Exec("CREATE TABLE " + table + " (id integer, c0 " + c.declarations[0] + ")");
+    for (size_t i = 1; i < c.declarations.size(); ++i)
+      Exec("ALTER TABLE " + table + " ADD c" + std::to_string(i) + " " + c.declarations[i]);
+    for (size_t row = 0; row <= texts.size(); ++row) {
+      std::string values = std::to_string(row);
+      for (size_t i = 0; i < c.declarations.size(); ++i)
+        values += row < texts.size() ? ", '" + texts[row] + "'" : ", null";
+      Exec("INSERT INTO " + table + " VALUES (" + values + ")");
+    }
+    TODBCCursor& cursor = Select("SELECT * FROM " + table + " ORDER BY id");
+    ASSERT_EQ(cursor.LongColumnCount(), int(c.declarations.size()));
+    for (size_t row = 0; row <= texts.size(); ++row) {
+      SCOPED_TRACE(row);
+      for (size_t i = 0; i < c.declarations.size(); ++i) {
+        TODBCColumn& column = Column(int(i) + 2);
+        EXPECT_TRUE(column.IsLong()) << c.declarations[i];
+        if (row < texts.size()) {
+          EXPECT_EQ(column.AsString(), texts[row]) << c.declarations[i];
+          EXPECT_EQ(column.DataSize(), SQLLEN(texts[row].size() + 1));
+        } else {
+          EXPECT_TRUE(column.IsNull());
+        }
+      }
+      cursor.Fetch();
+    }
+    statement.Close();
+    query.SetConnection(&database);
+    query.SetSQLText("SELECT * FROM " + table + " ORDER BY id");
+    query.Open();
+    EXPECT_EQ(query.FieldByName("C0").DataType(), db::ftMemo);
+    query.Last();
+    query.Prior();
+    EXPECT_EQ(query.FieldByName("C0").AsString(), texts.back());
+    query.Close();
+    Exec("DROP TABLE " + table);
+  }
+}
+
 INSTANTIATE_FOR_BOTH_DATABASES(ColumnSizesTest);
 
 }  // namespace

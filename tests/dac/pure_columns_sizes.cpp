@@ -30,4 +30,35 @@ TEST(DecimalBufferSize, HoldsEveryDigitWithSignZeroSeparatorAndTerminator) {
   }
 }
 
+struct TRemapCase {
+  SQLSMALLINT sqlType;
+  SQLULEN columnSize;
+  SQLSMALLINT remapped;
+};
+
+TEST(RemapHugeSQLType, UnknownAndHugeTextSizesBecomeLongTypes) {
+  const SQLULEN huge = std::numeric_limits<SQLULEN>::max();
+  const SQLULEN signExtended = SQLULEN(int64_t(INT32_MIN));
+  for (const TRemapCase& c : {TRemapCase{SQL_VARCHAR, 255, SQL_VARCHAR},
+                              TRemapCase{SQL_CHAR, dac::kMaxBoundCharacters, SQL_CHAR},
+                              TRemapCase{SQL_VARCHAR, dac::kMaxBoundCharacters + 1, SQL_LONGVARCHAR},
+                              TRemapCase{SQL_VARCHAR, 0, SQL_LONGVARCHAR},
+                              TRemapCase{SQL_CHAR, 2147483647, SQL_LONGVARCHAR},
+                              TRemapCase{SQL_VARCHAR, huge, SQL_LONGVARCHAR},
+                              TRemapCase{SQL_VARCHAR, signExtended, SQL_LONGVARCHAR},
+                              TRemapCase{SQL_WVARCHAR, 40, SQL_WVARCHAR},
+                              TRemapCase{SQL_WVARCHAR, 0, SQL_WLONGVARCHAR},
+                              TRemapCase{SQL_WCHAR, huge, SQL_WLONGVARCHAR},
+                              // long, fixed-size and decimal types keep theirs
+                              TRemapCase{SQL_LONGVARCHAR, 2147483647, SQL_LONGVARCHAR},
+                              TRemapCase{SQL_VARBINARY, huge, SQL_VARBINARY},
+                              TRemapCase{SQL_INTEGER, 0, SQL_INTEGER},
+                              TRemapCase{SQL_NUMERIC, huge, SQL_NUMERIC}}) {
+    SCOPED_TRACE(testing::Message() << c.sqlType << " of " << c.columnSize);
+    SQLSMALLINT sqlType = c.sqlType;
+    dac::RemapHugeSQLType(sqlType, c.columnSize);
+    EXPECT_EQ(sqlType, c.remapped);
+  }
+}
+
 }  // namespace
