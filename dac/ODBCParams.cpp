@@ -12,16 +12,18 @@ TODBCParam& TODBCParams::Add(const std::string& name) {
   return *items_.back();
 }
 
-std::string TODBCParams::ParseSQL(const std::string& sql, bool doCreate) {
-  return ParseSQLFor(sql, doCreate, CurrentDriverKind());
+std::string TODBCParams::ParseSQL(const std::string& sql, bool doCreate,
+                                  std::vector<size_t>* markers) {
+  return ParseSQLFor(sql, doCreate, CurrentDriverKind(), markers);
 }
 
 std::string TODBCParams::ParseSQLFor(const std::string& sql, bool doCreate,
-                                     TODBCDriverKind driverKind) {
+                                     TODBCDriverKind driverKind, std::vector<size_t>* markers) {
   const std::string text = driverKind == dkMSSQLServer ? RewriteForSQLServer(sql) : sql;
-  if (!doCreate) return ParseParamMarkers(text, nullptr);
+  if (markers) markers->clear();
+  if (!doCreate) return ParseParamMarkers(text, nullptr, markers);
   std::vector<std::string> names;
-  std::string processed = ParseParamMarkers(text, &names);
+  std::string processed = ParseParamMarkers(text, &names, markers);
   Clear();
   for (const std::string& name : names) Add(name);
   return processed;

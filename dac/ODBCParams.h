@@ -25,10 +25,13 @@ class TODBCParams {
 
   // The text as the driver gets it: rewritten for SQL Server when that is the driver kind of
   // the database connected last, markers replaced by "?". With doCreate the collection is
-  // emptied and gets one item per marker.
-  std::string ParseSQL(const std::string& sql, bool doCreate);
+  // emptied and gets one item per marker. markers, when given, receives the offsets of the
+  // "?" markers in the returned text.
+  std::string ParseSQL(const std::string& sql, bool doCreate,
+                       std::vector<size_t>* markers = nullptr);
   // The same for a given driver kind.
-  std::string ParseSQLFor(const std::string& sql, bool doCreate, TODBCDriverKind driverKind);
+  std::string ParseSQLFor(const std::string& sql, bool doCreate, TODBCDriverKind driverKind,
+                          std::vector<size_t>* markers = nullptr);
 
   // The first item of that name (case ignored), or nullptr.
   TODBCParam* FindParam(const std::string& name) const;

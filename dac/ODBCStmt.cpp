@@ -12,6 +12,7 @@
 #include "dac/ODBCStmtConsts.h"
 #include "dac/ODBCTypeMaps.h"
 #include "dac/SQLMonitor.h"
+#include "dac/TypedMarkers.h"
 
 namespace dac {
 namespace {
@@ -41,9 +42,6 @@ class EODBCParamError : public EODBCError {
     throw std::runtime_error(error.what() + suffix);
   }
 }
-
-// psqlODBC's connection attribute that switches server-side preparation on and off.
-constexpr SQLINTEGER kPsqlServerSidePrepare = 65540;
 
 bool isDataAtExecution(SQLLEN indicator) {
   return indicator == SQL_DATA_AT_EXEC || indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET;
@@ -100,18 +98,19 @@ std::string TODBCCustomStatement::SQLText() const { return LinesToText(sql_); }
 
 void TODBCCustomStatement::SQLChanged() {
   if (loading_) {
-    processedSQL_ = params_.ParseSQL(SQLText(), false);
+    processedSQL_ = params_.ParseSQL(SQLText(), false, &markers_);
     return;
   }
   Close();
   SetPrepared(false);
   if (!paramCheck_) {
     processedSQL_ = SQLText();
+    markers_.clear();
     return;
   }
   // Values of names found in both texts survive.
   TODBCParams fresh;
-  processedSQL_ = fresh.ParseSQL(SQLText(), true);
+  processedSQL_ = fresh.ParseSQL(SQLText(), true, &markers_);
   fresh.AssignValues(params_);
   params_.Clear();
   for (size_t i = 0; i < fresh.Count(); ++i) params_.Add().Assign(fresh.Items(i));
@@ -146,18 +145,14 @@ void TODBCCustomStatement::CheckStatementText() const {
     throw db::EDatabaseError(LoadResString(&SNoUniqueKey));
 }
 
+// psqlODBC keeps its default, server-side preparation: only that way does a failed statement
+// take back no more than itself (the driver wraps each one in a savepoint of its own). Its
+// substitution on the client sends savepoint and statement as one text, and a syntax error in
+// that text loses the savepoint, so the driver rolls the whole transaction back.
 void TODBCCustomStatement::AllocateHandle() {
   SQLHDBC connection = GetConnectionHandle();
   driverKind_ = GetDriverKind(connection);
   driverKindKnown_ = true;
-  if (driverKind_ == dkPostgreSQL) {
-    // psqlODBC prepares on the server with every parameter of unknown type, so the server
-    // guesses the type from the text ("?/100" becomes an integer division). Substituted on
-    // the client, each value keeps the SQL type it is bound with.
-    ODBCCheck(SQL_HANDLE_DBC, connection,
-              odbcapi::SQLSetConnectAttr(connection, kPsqlServerSidePrepare,
-                                         reinterpret_cast<SQLPOINTER>(0), SQL_IS_INTEGER));
-  }
   handle_.Allocate(connection);
   connectionHandle_ = connection;
 }
@@ -165,9 +160,14 @@ void TODBCCustomStatement::AllocateHandle() {
 void TODBCCustomStatement::InternalPrepare() {
   CheckStatementText();
   if (!handle_) AllocateHandle();
-  Check(odbcapi::SQLPrepare(handle_.Get(),
-                            reinterpret_cast<SQLCHAR*>(const_cast<char*>(processedSQL_.c_str())),
-                            SQL_NTS));
+  PrepareText(processedSQL_);
+}
+
+void TODBCCustomStatement::PrepareText(const std::string& text) {
+  preparedText_.clear();
+  Check(odbcapi::SQLPrepare(
+      handle_.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS));
+  preparedText_ = text;
 }
 
 void TODBCCustomStatement::InternalUnprepare() {
@@ -178,6 +178,7 @@ void TODBCCustomStatement::InternalUnprepare() {
     handle_.Free();
     connectionHandle_ = SQL_NULL_HDBC;
     driverKindKnown_ = false;
+    preparedText_.clear();
   }
 }
 
@@ -188,6 +189,7 @@ void TODBCCustomStatement::ReleaseHandle() noexcept {
   connectionHandle_ = SQL_NULL_HDBC;
   driverKindKnown_ = false;
   prepared_ = false;
+  preparedText_.clear();
 }
 
 TODBCDriverKind TODBCCustomStatement::DriverKind() {
@@ -226,17 +228,34 @@ void TODBCCustomStatement::Execute() {
 }
 
 void TODBCCustomStatement::BindParams() {
+  std::vector<TBinding> bindings;
+  bindings.reserve(params_.Count());
+  const auto withName = [](const TODBCParam& param) {
+    return std::string("\n\r") + kOnParamCaption + param.Name();
+  };
   for (size_t i = 0; i < params_.Count(); ++i) {
-    TODBCParam& param = params_.Items(i);
     try {
-      BindParam(param, SQLUSMALLINT(i + 1));
+      bindings.push_back(BindingFor(params_.Items(i), SQLUSMALLINT(i + 1)));
     } catch (...) {
-      RethrowWithSuffix(std::string("\n\r") + kOnParamCaption + param.Name());
+      RethrowWithSuffix(withName(params_.Items(i)));
+    }
+  }
+  PrepareForBoundTypes(bindings);
+  for (size_t i = 0; i < bindings.size(); ++i) {
+    TODBCParam& param = params_.Items(i);
+    const TBinding& b = bindings[i];
+    try {
+      Check(odbcapi::SQLBindParameter(handle_.Get(), SQLUSMALLINT(i + 1), b.direction, b.cType,
+                                      b.sqlType, b.columnSize, param.DecimalDigits(), b.value,
+                                      param.DataSize(), param.IndicatorPtr()));
+    } catch (...) {
+      RethrowWithSuffix(withName(param));
     }
   }
 }
 
-void TODBCCustomStatement::BindParam(TODBCParam& param, SQLUSMALLINT position) {
+TODBCCustomStatement::TBinding TODBCCustomStatement::BindingFor(TODBCParam& param,
+                                                                SQLUSMALLINT position) {
   SQLSMALLINT direction = ParamTypeToODBCDirection(param.ParamType());
   // A parameter of unknown direction is an input: 0 is no direction ODBC accepts.
   if (direction == 0) direction = SQL_PARAM_INPUT;
@@ -261,9 +280,18 @@ void TODBCCustomStatement::BindParam(TODBCParam& param, SQLUSMALLINT position) {
   const SQLSMALLINT sqlType =
       param.SQLType() != 0 ? param.SQLType() : atExecution ? SQL_LONGVARCHAR : SQL_VARCHAR;
   const SQLSMALLINT cType = param.CType() != 0 ? param.CType() : SQL_C_CHAR;
-  Check(odbcapi::SQLBindParameter(handle_.Get(), position, direction, cType, sqlType,
-                                  columnSize, param.DecimalDigits(), value, param.DataSize(),
-                                  param.IndicatorPtr()));
+  return TBinding{direction, cType, sqlType, columnSize, value};
+}
+
+void TODBCCustomStatement::PrepareForBoundTypes(const std::vector<TBinding>& bindings) {
+  if (DriverKind() != dkPostgreSQL) return;
+  std::vector<SQLSMALLINT> sqlTypes;
+  sqlTypes.reserve(bindings.size());
+  for (const TBinding& binding : bindings) sqlTypes.push_back(binding.sqlType);
+  const std::string text = WithTypedMarkers(processedSQL_, markers_, sqlTypes);
+  // psqlODBC sends a prepared text to the server at its first execution, so preparing again
+  // before that costs nothing; the types of a statement rarely change after it.
+  if (text != preparedText_) PrepareText(text);
 }
 
 void TODBCCustomStatement::SendDataAtExecution() {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dac/DriverKind.h"
 #include "dac/ODBCClient.h"
@@ -84,10 +85,20 @@ class TODBCCustomStatement : public TODBCClient {
   TODBCParams& OwnParams() { return params_; }
 
  private:
+  // What SQLBindParameter gets for one parameter.
+  struct TBinding {
+    SQLSMALLINT direction, cType, sqlType;
+    SQLULEN columnSize;
+    SQLPOINTER value;
+  };
+
   void CheckStatementText() const;
   void AllocateHandle();
+  void PrepareText(const std::string& text);
   void BindParams();
-  void BindParam(TODBCParam& param, SQLUSMALLINT position);
+  TBinding BindingFor(TODBCParam& param, SQLUSMALLINT position);
+  // PostgreSQL: prepares the text again when the bound types ask for other casts.
+  void PrepareForBoundTypes(const std::vector<TBinding>& bindings);
   void SendDataAtExecution();
   void PutParamData(const TODBCParam& param);
   void Check(SQLRETURN rc) const;
@@ -98,6 +109,11 @@ class TODBCCustomStatement : public TODBCClient {
   TODBCParams params_;
   TStrings sql_;
   std::string processedSQL_;
+  // Offsets of the "?" markers of the processed text, one per parameter it created.
+  std::vector<size_t> markers_;
+  // The text prepared on the handle: the processed text, or on PostgreSQL the processed text
+  // with its markers cast to their bound types.
+  std::string preparedText_;
   bool paramCheck_ = true;
   bool prepared_ = false;
   bool loading_ = false;

@@ -43,8 +43,9 @@ void skipMultiByte(const std::string& text, size_t& i) {
 
 class TMarkerScanner {
  public:
-  TMarkerScanner(const std::string& sql, std::vector<std::string>* names)
-      : text_(sql), names_(names) {}
+  TMarkerScanner(const std::string& sql, std::vector<std::string>* names,
+                 std::vector<size_t>* markers)
+      : text_(sql), names_(names), markers_(markers) {}
 
   std::string Run() {
     size_t i = 0;
@@ -89,6 +90,8 @@ class TMarkerScanner {
       if (!name.empty() && isQuote(name.back())) name.pop_back();
     }
     if (names_) names_->push_back(name);
+    // Later edits all lie behind the scan, so this offset stays right.
+    if (markers_) markers_->push_back(colon);
     text_[colon] = '?';
     text_.erase(colon + 1, j - colon - 1);
     return colon + 1;
@@ -96,6 +99,7 @@ class TMarkerScanner {
 
   std::string text_;
   std::vector<std::string>* names_;
+  std::vector<size_t>* markers_;
   bool literal_ = false;
 };
 
@@ -116,8 +120,9 @@ char32_t nextCodePoint(const std::string& text, size_t& i) {
 
 }  // namespace
 
-std::string ParseParamMarkers(const std::string& sql, std::vector<std::string>* names) {
-  return TMarkerScanner(sql, names).Run();
+std::string ParseParamMarkers(const std::string& sql, std::vector<std::string>* names,
+                              std::vector<size_t>* markers) {
+  return TMarkerScanner(sql, names, markers).Run();
 }
 
 bool SameParamName(const std::string& left, const std::string& right) {
