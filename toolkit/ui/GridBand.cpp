@@ -1,0 +1,26 @@
+#include "toolkit/ui/GridBand.h"
+
+#include "toolkit/ui/BandedHeaderView.h"
+
+namespace ui {
+
+void TGridBand::SetCaption(const QString& caption) {
+  caption_ = caption;
+  Changed();
+}
+
+void TGridBand::SetColor(const QColor& color) {
+  color_ = color;
+  Changed();
+}
+
+void TGridBand::SetBold(bool bold) {
+  bold_ = bold;
+  Changed();
+}
+
+void TGridBand::Changed() {
+  if (header_) header_->BandChanged();
+}
+
+}  // namespace ui

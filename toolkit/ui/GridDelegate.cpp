@@ -1,0 +1,58 @@
+#include "toolkit/ui/GridDelegate.h"
+
+#include <QAbstractItemView>
+#include <QTimer>
+
+#include "toolkit/ui/GridTableModel.h"
+#include "toolkit/ui/VariantQt.h"
+
+namespace ui {
+
+TLookupEditor::TLookupEditor(QWidget* parent) : QComboBox(parent) {
+  setObjectName("LookupEditor");
+  setEditable(false);
+  connect(this, &QComboBox::activated, this, [this] {
+    chosen_ = true;
+    emit Picked();
+  });
+}
+
+void TLookupEditor::showEvent(QShowEvent* event) {
+  QComboBox::showEvent(event);
+  if (opened_) return;
+  opened_ = true;
+  // The list drops down as soon as the cell is edited, once the editor has its place.
+  QTimer::singleShot(0, this, &QComboBox::showPopup);
+}
+
+TGridDelegate::TGridDelegate(TGridTableModel* table, QObject* parent) : QStyledItemDelegate(parent), table_(table) {}
+
+QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
+  TLookupList* lookup = table_->Column(index.column()).Lookup();
+  if (!lookup) return QStyledItemDelegate::createEditor(parent, option, index);
+  auto* editor = new TLookupEditor(parent);
+  for (const TLookupList::TItem& item : lookup->Items()) editor->addItem(item.Text, ToQVariant(item.Key));
+  connect(editor, &TLookupEditor::Picked, this, [this, editor] {
+    emit const_cast<TGridDelegate*>(this)->commitData(editor);
+    emit const_cast<TGridDelegate*>(this)->closeEditor(editor, QAbstractItemDelegate::NoHint);
+  });
+  return editor;
+}
+
+void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  auto* lookup = qobject_cast<TLookupEditor*>(editor);
+  if (!lookup) return QStyledItemDelegate::setEditorData(editor, index);
+  TLookupList* list = table_->Column(index.column()).Lookup();
+  const int at = list ? list->IndexOf(FromQVariant(index.data(Qt::EditRole))) : -1;
+  lookup->setCurrentIndex(at);
+}
+
+void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  auto* lookup = qobject_cast<TLookupEditor*>(editor);
+  if (!lookup) return QStyledItemDelegate::setModelData(editor, model, index);
+  if (!lookup->Chosen() || lookup->currentIndex() < 0) return;  // leaving without a choice stores nothing
+  model->setData(index, lookup->currentData(), Qt::EditRole);
+}
+
+}  // namespace ui

@@ -1,0 +1,20 @@
+#pragma once
+// The texts the grid shows of its own (menus, filter pop-up, column list), kept in one place.
+namespace ui::texts {
+
+inline constexpr const char* kBlankValue = "(Vazios)";
+inline constexpr const char* kChecked = "Marcado";
+inline constexpr const char* kUnchecked = "Não marcado";
+inline constexpr const char* kSearch = "Procurar...";
+inline constexpr const char* kFilterOk = "OK";
+inline constexpr const char* kFilterClear = "Limpar";
+inline constexpr const char* kSortAscending = "Ordenar ascendente";
+inline constexpr const char* kSortDescending = "Ordenar descendente";
+inline constexpr const char* kSortClear = "Remover ordenação";
+inline constexpr const char* kGroupBy = "Agrupar por esta coluna";
+inline constexpr const char* kUngroup = "Remover agrupamento";
+inline constexpr const char* kFilter = "Filtrar...";
+inline constexpr const char* kClearFilter = "Limpar filtro";
+inline constexpr const char* kColumns = "Colunas...";
+
+}  // namespace ui::texts

@@ -1,0 +1,45 @@
+#pragma once
+// The tree view that shows the grid's rows: read-only columns never take the focus (the
+// keyboard skips them; a click on one focuses its row and keeps the focused column), group
+// rows span the whole width, and a right click on a row asks for the grid's popup menu.
+#include <QTreeView>
+#include <functional>
+
+namespace ui {
+
+class TGridView : public QTreeView {
+  Q_OBJECT
+
+ public:
+  explicit TGridView(QWidget* parent = nullptr);
+
+  // Whether a (logical) column may take the focus; every column when empty.
+  std::function<bool(int column)> IsFocusable;
+  // The column to focus instead of a wish: the wish when it is focusable and shown, else the
+  // first such column in visual order; -1 when there is none.
+  int FocusColumn(int wish) const;
+  // The index to make current for a row that was clicked or chosen (its column respecting the
+  // focus rule); invalid for an invalid row.
+  QModelIndex FocusTarget(const QModelIndex& row) const;
+  bool IsGroupRow(const QModelIndex& index) const;
+  // Makes every group row span the width (after the groups were rebuilt).
+  void UpdateGroupSpans();
+
+  void setModel(QAbstractItemModel* model) override;
+
+ signals:
+  // A right click on a row (index) or on the empty area (invalid index).
+  void ContextMenuRequested(const QModelIndex& index, const QPoint& globalPos);
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  bool Focusable(int column) const;
+  QModelIndex StepColumn(const QModelIndex& current, int step) const;
+  void SpanGroups(const QModelIndex& parent);
+};
+
+}  // namespace ui
