@@ -1,26 +1,54 @@
 #include "dac/ODBCError.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "dac/DACConsts.h"
 #include "dac/ODBCApi.h"
 #include "dac/Utf8.h"
 
 namespace dac {
 
+namespace {
+
+constexpr size_t kFirstMessageBuffer = 1024;
+constexpr size_t kMaxMessageBuffer = 32767;  // the largest buffer length SQLSMALLINT gives
+
+// Record number of the handle, its message read whole; false when there is no such record
+// (or the driver answers with an error or an invalid handle).
+bool ReadDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT number, TDiagRec& record) {
+  std::string message(kFirstMessageBuffer, '\0');
+  for (;;) {
+    SQLCHAR state[6] = {};
+    SQLINTEGER nativeError = 0;
+    SQLSMALLINT length = 0;
+    const SQLRETURN rc = odbcapi::SQLGetDiagRec(
+        handleType, handle, number, state, &nativeError,
+        reinterpret_cast<SQLCHAR*>(message.data()), SQLSMALLINT(message.size()), &length);
+    if (!SQL_SUCCEEDED(rc)) return false;
+    // A text that fills the buffer is read again in a larger one: drivers report its whole
+    // length, except psqlODBC, which reports at most the buffer's and hands out the rest as
+    // further records of the same diagnostic.
+    if (length >= SQLSMALLINT(message.size() - 1) && message.size() < kMaxMessageBuffer) {
+      message.assign(std::min(kMaxMessageBuffer, std::max(message.size() * 2, size_t(length) + 1)),
+                     '\0');
+      continue;
+    }
+    message.resize(strnlen(message.data(), message.size()));
+    record = {reinterpret_cast<char*>(state), nativeError, ValidUtf8(message)};
+    return true;
+  }
+}
+
+}  // namespace
+
 std::vector<TDiagRec> ReadDiagRecs(SQLSMALLINT handleType, SQLHANDLE handle) {
   std::vector<TDiagRec> records;
   if (!odbcapi::SQLGetDiagRec) return records;
-  for (SQLSMALLINT number = 1;; ++number) {
-    SQLCHAR state[6] = {};
-    SQLINTEGER nativeError = 0;
-    SQLCHAR message[256] = {};
-    SQLRETURN rc = odbcapi::SQLGetDiagRec(handleType, handle, number, state, &nativeError,
-                                          message, sizeof message, nullptr);
-    // Anything but a record (no more data, an error, an invalid handle) ends the collection.
-    if (!SQL_SUCCEEDED(rc)) break;
-    message[sizeof message - 1] = 0;
-    records.push_back({reinterpret_cast<char*>(state), nativeError,
-                       DropPartialCharacter(reinterpret_cast<char*>(message))});
-  }
+  TDiagRec record;
+  // Anything but a record (no more data, an error, an invalid handle) ends the collection.
+  for (SQLSMALLINT number = 1; ReadDiagRec(handleType, handle, number, record); ++number)
+    records.push_back(std::move(record));
   return records;
 }
 
