@@ -76,7 +76,13 @@ void TDACDatabase::CompleteParams() {
 void TDACDatabase::DoConnect() {
   CompleteParams();
   TODBCConnection::DoConnect();
-  currentDriverKind = GetDriverKind(Handle());
+  currentDriverKind = driverKind_;
+}
+
+// Read while a failure still disconnects the driver again.
+void TDACDatabase::DriverConnected() {
+  TODBCConnection::DriverConnected();
+  driverKind_ = GetDriverKind(Handle());
   char version[129] = {};
   GetInfo(SQL_DBMS_VER, version, sizeof version, nullptr);
   version[sizeof version - 1] = 0;

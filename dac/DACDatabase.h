@@ -40,6 +40,7 @@ class TDACDatabase : public TODBCConnection {
  protected:
   void DoConnect() override;
   void DoDisconnect() override;
+  void DriverConnected() override;
 
  private:
   void CompleteParams();
@@ -47,6 +48,7 @@ class TDACDatabase : public TODBCConnection {
   std::string databaseName_;
   std::string serverName_;
   uint64_t serverVersion_ = 0;
+  TODBCDriverKind driverKind_ = dkUnknown;
   std::unique_ptr<TDACConnectionPool> pool_;
   std::vector<TDACTransaction*> transactions_;
   // Every transaction that refers to this database, registered or cut off by a disconnect:

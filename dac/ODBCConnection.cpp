@@ -71,21 +71,18 @@ void TODBCConnection::DoConnect() {
                                         reinterpret_cast<SQLCHAR*>(connectString.data()),
                                         SQL_NTS, reinterpret_cast<SQLCHAR*>(completed),
                                         sizeof completed, nullptr, SQL_DRIVER_NOPROMPT));
-    handle_.TakeFrom(opening);
-    SetDriverAttributes();
   } catch (const EODBCError& error) {
-    // Whichever owner holds the handle now frees it; a failure to free is reported instead.
-    TODBCHandle& owner = handle_ ? handle_ : opening;
-    try {
-      owner.Free();
-    } catch (...) {
-      owner.Release();
-      throw;
-    }
+    opening.Release();  // the driver's refusal is the error to report, whatever freeing says
     if (error.RetCode() == SQL_NO_DATA) throw EAbort();
     throw;
+  }
+  handle_.TakeFrom(opening);
+  try {
+    DriverConnected();
   } catch (...) {
-    handle_.Release();
+    // Still connected to the driver: disconnect first, or the handle cannot be freed and the
+    // session lives on; the failure itself is what propagates.
+    handle_.DisconnectAndRelease();
     throw;
   }
   completed[sizeof completed - 1] = 0;

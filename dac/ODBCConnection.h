@@ -88,6 +88,9 @@ class TODBCConnection {
   // The steps of opening and closing; TDACDatabase adds its own around them.
   virtual void DoConnect();
   virtual void DoDisconnect();
+  // The driver has connected: what a connection reads or sets before it counts as open.
+  // A failure here disconnects the driver again and propagates.
+  virtual void DriverConnected() { SetDriverAttributes(); }
   TStrings& MutableParams() { return params_; }
 
  private:

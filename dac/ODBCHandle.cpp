@@ -38,6 +38,11 @@ void TODBCHandle::Release() noexcept {
   handle_ = SQL_NULL_HANDLE;
 }
 
+void TODBCHandle::DisconnectAndRelease() noexcept {
+  if (handle_ && type_ == SQL_HANDLE_DBC && odbcapi::SQLDisconnect) odbcapi::SQLDisconnect(handle_);
+  Release();
+}
+
 void TODBCHandle::TakeFrom(TODBCHandle& other) noexcept {
   if (&other == this) return;
   Release();

@@ -18,6 +18,9 @@ class TODBCHandle {
   void Free();
   // Frees and forgets, ignoring any error; for destructors and error paths.
   void Release() noexcept;
+  // For a connection handle: disconnects from the driver, then frees and forgets, ignoring
+  // any error; for error paths after a connect succeeded (a connected handle cannot be freed).
+  void DisconnectAndRelease() noexcept;
   // Takes over the handle of other (of the same type), releasing what this one held.
   void TakeFrom(TODBCHandle& other) noexcept;
 

@@ -1,7 +1,9 @@
 // Connections and the database component against the real SQLite3 and psqlODBC drivers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "dac/DACDatabase.h"
 #include "dac/ODBCEnvironment.h"
@@ -149,6 +151,49 @@ TEST_P(ConnectionTest, KeepConnectionFalseClosesAnIdleConnection) {
   EXPECT_FALSE(database.Connected());
 }
 
+// A driver that connects and then refuses what the connection asks of it next (here an
+// information type no driver knows): the real driver's refusal, after SQLDriverConnect.
+class RefusedAfterConnect : public TDACDatabase {
+ public:
+  bool refuse = true;
+
+ protected:
+  void DriverConnected() override {
+    TDACDatabase::DriverConnected();
+    if (!refuse) return;
+    char buffer[64] = {};
+    GetInfo(kNoSuchInfoType, buffer, sizeof buffer, nullptr);
+  }
+
+ private:
+  static constexpr SQLUSMALLINT kNoSuchInfoType = 31999;
+};
+
+TEST_P(ConnectionTest, FailureAfterTheDriverConnectedDisconnectsAndKeepsTheDriversError) {
+  RefusedAfterConnect database;
+  std::vector<std::string> params = Params();
+  database.SetLoginPrompt(false);
+  database.SetParams(params);
+  int afterConnect = 0;
+  database.AfterConnect = [&](TODBCConnection&) { ++afterConnect; };
+  try {
+    database.Open();
+    FAIL() << "the refusal was not reported";
+  } catch (const EODBCError& error) {
+    ASSERT_FALSE(error.DiagRecs().empty());
+    EXPECT_EQ(error.DiagRecs()[0].SqlState, "HYC00") << error.what();  // both drivers
+  }
+  EXPECT_FALSE(database.Connected());
+  EXPECT_EQ(database.Handle(), nullptr);
+  EXPECT_EQ(database.Params(), params) << "a refused connection leaves Params as they were";
+  EXPECT_EQ(CurrentDriverKind(), dkUnknown);
+  EXPECT_EQ(afterConnect, 0);
+  database.refuse = false;
+  database.Open();
+  EXPECT_TRUE(database.Connected());
+  EXPECT_EQ(afterConnect, 1);
+}
+
 INSTANTIATE_FOR_BOTH_DATABASES(ConnectionTest);
 
 // --- Failures --------------------------------------------------------------------------
@@ -212,6 +257,32 @@ TEST(ConnectionFailure, SqliteFileInAMissingFolder) {
   EXPECT_THROW(database.Open(), EODBCError);
   EXPECT_EQ(database.Handle(), nullptr);
   EXPECT_FALSE(std::filesystem::exists("/nonexistent-folder"));
+}
+
+// The server sees the refused session end: no live connection is left behind.
+TEST(ConnectionFailure, RefusedAfterConnectLeavesNoSessionOnTheServer) {
+  std::string role = testdb::UniqueName("r_refused");
+  TDACDatabase admin;
+  admin.SetLoginPrompt(false);
+  admin.SetParams(testdb::PostgresParams());
+  admin.Open();
+  dactest::ExecDirect(admin, "CREATE ROLE " + role + " LOGIN PASSWORD 'pw'");
+  std::vector<std::string> params = testdb::PostgresParams();
+  SetParam(params, "UID", role);
+  SetParam(params, "PWD", "pw");
+  {
+    RefusedAfterConnect database;
+    database.SetLoginPrompt(false);
+    database.SetParams(params);
+    EXPECT_THROW(database.Open(), EODBCError);
+  }
+  const std::string sessions =
+      "SELECT COUNT(*) FROM pg_stat_activity WHERE usename = '" + role + "'";
+  std::string count;
+  for (int i = 0; i < 50 && (count = dactest::QueryScalar(admin, sessions)) != "0"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the backend's exit
+  EXPECT_EQ(count, "0");
+  dactest::ExecDirect(admin, "DROP ROLE " + role);
 }
 
 struct BadParamsCase {
