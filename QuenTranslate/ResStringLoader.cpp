@@ -6,19 +6,36 @@
 #include "QuenTranslate/TranslatedResString.h"
 
 namespace {
-// Read through a volatile pointer so that the compiler can neither fold LoadResString into
-// ReadResourceText nor shrink it below the five bytes the hook overwrites.
+// The route LoadResString takes while its code is not patched. Read through a volatile pointer
+// so that the compiler can neither fold LoadResString into its target nor shrink it below the
+// five bytes the hook overwrites.
 using TLoader = std::string (*)(const TResStringRec*);
-constinit volatile TLoader rawLoader = &ReadResourceText;
+constinit volatile TLoader unpatchedRoute = &ReadResourceText;
 
 constinit THook* loaderHook = nullptr;
+
+// The hook on LoadResString, written; nullptr when the code cannot be patched (a system that
+// refuses writable and executable pages, a replacement out of reach). Never throws: the module
+// is being loaded, and an exception here would end the host.
+THook* PatchLoader() noexcept {
+  THook* hook = nullptr;
+  try {
+    hook = new THook(CodeAddress(&LoadResString), false, CodeAddress(&TranslatedLoadResString));
+    hook->Enable();
+    return hook;
+  } catch (...) {
+    delete hook;  // its destructor writes back only what it can, and reports nothing
+    return nullptr;
+  }
+}
 
 // Sets the translator up when the module is loaded and undoes it when it is unloaded.
 struct TranslatorLifetime {
   TranslatorLifetime() {
     CreateQuenDictionaries();
-    loaderHook = new THook(CodeAddress(&LoadResString), false, CodeAddress(&TranslatedLoadResString));
-    loaderHook->Enable();
+    loaderHook = PatchLoader();
+    // Without the patch, LoadResString itself hands every resource to the translator.
+    if (loaderHook == nullptr) unpatchedRoute = &TranslatedLoadResString;
   }
   ~TranslatorLifetime() {
     FreeQuenDictionaries();
@@ -30,9 +47,10 @@ struct TranslatorLifetime {
 TranslatorLifetime translatorLifetime;
 }  // namespace
 
-// Reached only while the hook is disabled: the raw table text, without lookup.
+// Reached while the hook is disabled (the raw table text, without lookup), and always when the
+// code could not be patched (the text through the translator).
 __attribute__((noinline, noipa)) std::string LoadResString(const TResStringRec* resString) {
-  return rawLoader(resString);
+  return unpatchedRoute(resString);
 }
 
 const THook* ResStringHook() {
