@@ -1,7 +1,6 @@
 #include "dac/DACConnectionPool.h"
 
 #include <sqlext.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,11 +10,10 @@
 
 #include "dac/DACDatabase.h"
 #include "dac/DACTransaction.h"
+#include "dac/PooledConnectionSetup.h"
 
 namespace dac {
 namespace {
-
-constexpr int64_t kInterBaseVersionWithIsolation = (int64_t{2} << 32) + 150;
 
 uint32_t tickCount() {
   using namespace std::chrono;
@@ -30,19 +28,7 @@ std::string executableFileName() {
   return file.substr(file.find_last_of('/') + 1);
 }
 
-bool isKeyword(const std::string& line, const char* keyword) {
-  return strcasecmp(line.c_str(), keyword) == 0;
-}
-
 }  // namespace
-
-int32_t IsolationLevelFromParams(const TStrings& params) {
-  for (const std::string& line : params) {
-    if (isKeyword(line, "read_committed")) return SQL_TXN_READ_COMMITTED;
-    if (isKeyword(line, "read_uncommitted")) return SQL_TXN_READ_UNCOMMITTED;
-  }
-  return SQL_TXN_READ_COMMITTED;
-}
 
 void CloseConnectionClients(TODBCConnection& connection) {
   for (size_t i = 0; i < connection.StatementCount(); ++i) {
@@ -74,12 +60,8 @@ void FreeConnectionInfo(std::unique_ptr<TConnectionInfo> entry) noexcept {
 }
 
 int32_t TDACConnectionPool::IsolationLevelFor(TDACTransaction* transaction) {
-  int32_t level = transaction ? IsolationLevelFromParams(transaction->Params())
-                              : SQL_TXN_READ_UNCOMMITTED;
-  if (database_.DBMSKind() == dbmsInterBase &&
-      static_cast<int64_t>(database_.ServerVersion()) < kInterBaseVersionWithIsolation)
-    level = SQL_TXN_READ_UNCOMMITTED;
-  return level;
+  return PooledIsolationLevel(database_.DBMSKind(), database_.ServerVersion(),
+                              transaction ? &transaction->Params() : nullptr);
 }
 
 TODBCConnection* TDACConnectionPool::AcquireConnection(TDACTransaction* transaction) {
@@ -100,24 +82,9 @@ TODBCConnection* TDACConnectionPool::CreateEntry(TDACTransaction* transaction, i
   entry->CreatedTick = tickCount();
   TODBCConnection& connection = *entry->Connection;
   connection.SetKeepConnection(false);
-  TStrings params = database_.Params();
-  switch (database_.DBMSKind()) {
-    case dbmsMSSQLServer:
-      SetParam(params, "APP", executableFileName());
-      break;
-    case dbmsInterBase: {
-      const TStrings none;
-      const TStrings& lines = transaction ? transaction->Params() : none;
-      bool noWait = !transaction ||
-                    std::any_of(lines.begin(), lines.end(),
-                                [](const std::string& line) { return isKeyword(line, "nowait"); });
-      if (noWait) SetParam(params, "NoWait", "Y");
-      SetParam(params, "SAFETHREAD", "Y");
-      break;
-    }
-    default:
-      break;
-  }
+  TStrings params =
+      PooledConnectionParams(database_.DBMSKind(), database_.Params(),
+                             transaction ? &transaction->Params() : nullptr, executableFileName());
   connection.SetParams(params);
   connection.SetLoginPrompt(false);
   entry->IsolationLevel = level;

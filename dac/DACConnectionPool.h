@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dac/ODBCConnection.h"
+#include "dac/PooledConnectionSetup.h"
 
 namespace dac {
 
@@ -48,9 +49,6 @@ class TDACConnectionPool {
   std::vector<std::unique_ptr<TConnectionInfo>> entries_;
 };
 
-// The isolation level that transaction parameter lines ask for: the first isolation keyword
-// decides, 2 (read committed) without one.
-int32_t IsolationLevelFromParams(const TStrings& params);
 // Closes the open cursors of the connection's statements, then its active datasets.
 void CloseConnectionClients(TODBCConnection& connection);
 // Makes the connection's statements and datasets leave it: they take their transaction's
