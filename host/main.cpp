@@ -79,11 +79,19 @@ Proc lookup(void* module, const char* name) {
   return proc;
 }
 
-// For unattended runs: prints every message box the plugin shows and presses its OK button.
+// For unattended runs: prints every message box the plugin shows and presses its OK button;
+// any other modal window of the plugin is closed as a user would close it.
 void answerMessagesFromNowOn(QApplication& application) {
   auto* timer = new QTimer(&application);
   QObject::connect(timer, &QTimer::timeout, [] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box && modal && modal->isVisible()) {
+      std::printf("[%s] closed\n", modal->windowTitle().toUtf8().constData());
+      std::fflush(stdout);
+      modal->close();
+      return;
+    }
     if (!box || !box->isVisible()) return;
     std::printf("[%s] %s\n", box->windowTitle().toUtf8().constData(),
                 box->text().toUtf8().constData());

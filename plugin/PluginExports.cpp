@@ -28,13 +28,15 @@ std::unique_ptr<QApplication> EnsureApplication() {
 }
 
 int32_t Execute(const TPluginExecParams& params) {
+  // Every call creates the window first and frees it on every path.
+  std::unique_ptr<conversion::TPlgExecuteFRM> window = plugin::CreateConversionWindow();
   if (params.SiteCode != 0) {
     plugin::ShowPluginMessage(plugin::kMsgOnlyAtHeadquarters, QMessageBox::Information);
     return 0;
   }
   switch (params.Action) {
     case kPluginActionRun:
-      return plugin::RunConversion(params.ConnectionParams);
+      return plugin::RunConversion(*window, params.ConnectionParams);
     case kPluginActionConfigure:
       plugin::ShowPluginMessage(plugin::kMsgNoConfiguration, QMessageBox::Information);
       return 0;

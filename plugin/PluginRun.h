@@ -1,10 +1,17 @@
 #pragma once
-// The run action: connects the host's database and runs the conversion over it.
+// The run of the plugin over the conversion window: the window that every call creates first,
+// and the run action that connects the host's database and shows it modally.
 #include <cstdint>
+#include <memory>
+
+#include "conversion/window/UPlgExecute.h"
 
 namespace plugin {
 
-// Connection parameters: one name=value entry per line. Returns the modal result.
-int32_t RunConversion(const char* connectionParams);
+// Created with the host's active window as owner (so that it is modal over the host).
+std::unique_ptr<conversion::TPlgExecuteFRM> CreateConversionWindow();
+
+// Connection parameters: one name=value entry per line. Returns the window's modal result.
+int32_t RunConversion(conversion::TPlgExecuteFRM& window, const char* connectionParams);
 
 }  // namespace plugin

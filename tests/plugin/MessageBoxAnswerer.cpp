@@ -10,7 +10,13 @@ MessageBoxAnswerer::MessageBoxAnswerer() {
 }
 
 void MessageBoxAnswerer::answerActiveBox() {
-  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  QWidget* modal = QApplication::activeModalWidget();
+  auto* box = qobject_cast<QMessageBox*>(modal);
+  if (!box && modal && modal->isVisible()) {
+    ++windowsClosed_;
+    modal->close();
+    return;
+  }
   if (!box || !box->isVisible()) return;
   shown_.push_back({box->text(), box->windowTitle(), box->icon(),
                     box->windowFlags().testFlag(Qt::WindowStaysOnTopHint)});

@@ -134,6 +134,8 @@ TEST_F(PluginModule, UnreachableDatabaseShowsTheConnectionMessageAndReturnsCance
   EXPECT_EQ(shown.caption.toStdString(), "Atenção");
   EXPECT_EQ(shown.icon, QMessageBox::Warning);
   EXPECT_TRUE(shown.stayOnTop);
+  // The window opens unconnected all the same; its close box ends the run.
+  EXPECT_EQ(answerer.WindowsClosed(), 1);
 }
 
 TEST_F(PluginModule, EmptyOrGarbageParamsEndInTheConnectionMessage) {

@@ -1,0 +1,189 @@
+// The window's widgets: the bottom panel with its four buttons, the page control with the
+// main grid and the log grid, their bands and columns.
+#include <QAction>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "conversion/window/UPlgExecute.h"
+#include "toolkit/db/DateUtils.h"
+#include "toolkit/db/VariantConvert.h"
+#include "toolkit/ui/DataGrid.h"
+
+namespace conversion {
+
+namespace {
+
+constexpr int kClientWidth = 761, kClientHeight = 427;
+constexpr int kBottomHeight = 38, kButtonWidth = 110, kButtonHeight = 25;
+
+struct TColumnSpec {
+  const char* field;
+  bool shown;
+  int width;  // 0: the grid's default
+  const char* caption;
+};
+
+// The band "Actual": what the product is today, read-only.
+const TColumnSpec kCurrentColumns[] = {
+    {"CATEGORY_CODE", false, 0, "Cód. Categoria"},
+    {"SUBCATEGORY_CODE", false, 0, "Cód. Sub-Categoria"},
+    {"FAMILY_CODE", false, 0, "Cód. Família"},
+    {"SUBFAMILY_CODE", false, 0, "Cód. Sub-Família"},
+    {"CATEGORY_NAME", true, 110, "Categoria"},
+    {"SUBCATEGORY_NAME", true, 110, "Sub-Categoria"},
+    {"FAMILY_NAME", true, 110, "Família"},
+    {"SUBFAMILY_NAME", true, 110, "sub-Família"},
+    {"PRODUCT_CODE", false, 0, "Cód. Artigo"},
+    {"PRODUCT_USERCODE", true, 60, "Cód. Artigo"},
+    {"PRODUCT_NAME", true, 140, "Artigo"},
+    {"ACT_TABLE_TAX", false, 70, "IVA Mesa"},
+    {"ACT_DIRECT_TAX", false, 70, "IVA Directo"},
+    {"ACT_PURCHASE_TAX", false, 70, "IVA Compra"},
+    {"ACT_TABLE_TAX_NAME", true, 70, "IVA Mesa"},
+    {"ACT_DIRECT_TAX_NAME", true, 70, "IVA Directo"},
+    {"ACT_PURCHASE_TAX_NAME", true, 70, "IVA Compra"},
+};
+
+// The band "Novo": the user's choices.
+const TColumnSpec kNewColumns[] = {
+    {"NEW_TABLE_TAX", true, 70, "IVA Mesa"},
+    {"NEW_DIRECT_TAX", true, 70, "IVA Directo"},
+    {"NEW_PURCHASE_TAX", true, 70, "IVA Compra"},
+    {"MODIFY", true, 60, "Modificar"},
+};
+
+// The log: captions from the field labels; 0 width is the grid's default.
+const std::pair<const char*, int> kLogColumns[] = {
+    {"ID", 0},           {"PRODUCT_USERCODE", 0}, {"PRODUCT_NAME", 189},
+    {"CATEGORY_NAME", 202}, {"SUBCATEGORY_NAME", 0}, {"FAMILY_NAME", 0},
+    {"SUBFAMILY_NAME", 180}, {"ACT_TABLE_TAX", 0},   {"ACT_DIRECT_TAX", 0},
+    {"ACT_PURCHASE_TAX", 0}, {"NEW_TABLE_TAX", 0},   {"NEW_DIRECT_TAX", 0},
+    {"NEW_PURCHASE_TAX", 0}, {"TIME_MODIFIED", 0},
+};
+
+bool IsTaxCode(const std::string& field) {
+  return field.find("_TAX") != std::string::npos && field.find("NAME") == std::string::npos;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
+                        QStyle::StandardPixmap picture) {
+  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+  button->setObjectName(name);
+  button->setFixedSize(kButtonWidth, kButtonHeight);
+  button->setIcon(parent->style()->standardIcon(picture));
+  button->setAutoDefault(false);
+  return button;
+}
+
+QString HoursAndMinutes(const db::Variant& value) {
+  if (value.IsNullOrEmpty()) return {};
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+  db::DecodeTime(db::VarToDateTime(value), hour, minute, second, millisecond);
+  return QString("%1:%2").arg(hour, 2, 10, QChar('0')).arg(minute, 2, 10, QChar('0'));
+}
+
+}  // namespace
+
+void TPlgExecuteFRM::BuildLayout() {
+  setWindowTitle("Morvel");
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  setSizeGripEnabled(true);
+  resize(kClientWidth, kClientHeight);
+  move(221, 144);
+
+  PageControl_ = new QTabWidget(this);
+  PageControl_->setObjectName("PageControl");
+  TS_Preview_ = new QWidget;
+  TS_Preview_->setObjectName("TS_Preview");
+  TS_Modified_ = new QWidget;
+  TS_Modified_->setObjectName("TS_Modified");
+  PageControl_->addTab(TS_Preview_, QString::fromUtf8("Pré-visualização"));
+  PageControl_->addTab(TS_Modified_, QString::fromUtf8("Modificados"));
+
+  PBottom_ = new QWidget(this);
+  PBottom_->setObjectName("PBottom");
+  PBottom_->setFixedHeight(kBottomHeight);
+  BTN_Preview_ = MakeButton(PBottom_, "BTN_Preview", "&Pré-visualização", QStyle::SP_FileDialogContentsView);
+  BTN_Apply_ = MakeButton(PBottom_, "BTN_Apply", "&Aplicar", QStyle::SP_DialogApplyButton);
+  BTNOk_ = MakeButton(PBottom_, "BTNOk", "&OK", QStyle::SP_DialogOkButton);
+  BTN_Exit_ = MakeButton(PBottom_, "BTN_Exit", "&Sair", QStyle::SP_DialogCloseButton);
+  // The buttons keep their distance to the right edge; "&Sair" comes before "&OK" in tab order.
+  auto* buttons = new QHBoxLayout(PBottom_);
+  buttons->setContentsMargins(0, 8, kClientWidth - 643 - kButtonWidth, kBottomHeight - 8 - kButtonHeight);
+  buttons->setSpacing(8);
+  buttons->addStretch();
+  for (QPushButton* button : {BTN_Preview_, BTN_Apply_, BTNOk_, BTN_Exit_}) buttons->addWidget(button);
+  setTabOrder(BTN_Preview_, BTN_Apply_);
+  setTabOrder(BTN_Apply_, BTN_Exit_);
+  setTabOrder(BTN_Exit_, BTNOk_);
+
+  auto* window = new QVBoxLayout(this);
+  window->setContentsMargins(0, 0, 0, 0);
+  window->setSpacing(0);
+  window->addWidget(PageControl_);
+  window->addWidget(PBottom_);
+
+  BuildMainGrid();
+  BuildLogGrid();
+}
+
+void TPlgExecuteFRM::BuildMainGrid() {
+  Grid_ = new ui::TDataGrid(TS_Preview_);
+  Grid_->setObjectName("Grid");
+  Grid_->SetDataSource(&DS_MDProducts_);
+  Grid_->SetKeyFieldNames("PRODUCT_CODE");
+  Grid_->SetImmediatePost(true);
+  ui::TGridBand& current = Grid_->AddBand("Actual");
+  current.SetColor(QColor(192, 220, 192));
+  current.SetBold(true);
+  ui::TGridBand& chosen = Grid_->AddBand("Novo");
+  chosen.SetBold(true);
+  for (const TColumnSpec& spec : kCurrentColumns) {
+    ui::TGridColumn& column = Grid_->AddColumn(spec.field, QString::fromUtf8(spec.caption), current.Index());
+    column.SetVisible(spec.shown);
+    column.SetWidth(spec.width);
+    column.SetReadOnly(true);
+  }
+  for (const TColumnSpec& spec : kNewColumns) {
+    ui::TGridColumn& column = Grid_->AddColumn(spec.field, QString::fromUtf8(spec.caption), chosen.Index());
+    column.SetVisible(spec.shown);
+    column.SetWidth(spec.width);
+    if (std::string(spec.field) == "MODIFY")
+      column.SetCheckBox();
+    else
+      column.SetLookup(&DS_LkIvas_, "CODE", "NAME");
+  }
+  QMenu* menu = Grid_->PopupMenu();
+  menu->setObjectName("PM_Operations");
+  ActionOpApplyAll_ = menu->addAction("Aplicar a todos");
+  ActionOpApplyAll_->setObjectName("ActionOpApplyAll");
+  auto* page = new QVBoxLayout(TS_Preview_);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->addWidget(Grid_);
+}
+
+void TPlgExecuteFRM::BuildLogGrid() {
+  GridModified_ = new ui::TDataGrid(TS_Modified_);
+  GridModified_->setObjectName("GridModified");
+  GridModified_->SetDataSource(&DS_MDModified_);
+  GridModified_->SetKeyFieldNames("ID;PRODUCT_CODE;TIME_MODIFIED");
+  for (const auto& [field, width] : kLogColumns) {
+    const db::TField* source = engine_.MDModified.FindField(field);
+    const QString caption = QString::fromStdString(source ? source->DisplayLabel() : field);
+    ui::TGridColumn& column = GridModified_->AddColumn(field, caption);
+    column.SetWidth(width);
+    if (IsTaxCode(field)) column.SetLookup(&DS_LkIvas_, "CODE", "NAME");
+    if (std::string(field) == "TIME_MODIFIED") column.OnGetText = HoursAndMinutes;
+    column.SetReadOnly(true);
+  }
+  auto* page = new QVBoxLayout(TS_Modified_);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->addWidget(GridModified_);
+}
+
+}  // namespace conversion

@@ -1,0 +1,196 @@
+#include "conversion/window/UPlgExecute.h"
+
+#include <QApplication>
+#include <QAction>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "QuenTranslate/QuenDictionary.h"
+#include "conversion/window/GridShownRows.h"
+#include "settings/SettingsFileNames.h"
+#include "settings/SettingsLocations.h"
+#include "settings/UFormSave.h"
+#include "settings/UGridUtils.h"
+#include "settings/VersionText.h"
+#include "toolkit/db/FormatSettings.h"
+#include "toolkit/ui/DataGrid.h"
+
+namespace conversion {
+
+namespace {
+
+const char* const kCaptionWarning = "Aviso";
+const char* const kCaptionInformation = "Informação";
+const char* const kAskExit =
+    "Quaisquer alterações efectuadas serão perdidas.\r\nTem a certeza que deseja continuar?";
+const char* const kAskCommit =
+    "As alterações serão guardadas definitivamente.\r\nTem a certeza que deseja continuar?";
+const char* const kPricesKept =
+    "Os valores dos preços mantiveram-se inalterados.\r\nSe desejar alterá-los, use a "
+    "ferramenta de edição de preços.";
+
+QString Translated(const char* text) { return QString::fromStdString(::Translate(text)); }
+
+bool AskYesNo(QWidget* parent, const char* text) {
+  return QMessageBox::warning(parent, Translated(kCaptionWarning), Translated(text),
+                              QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) == QMessageBox::Yes;
+}
+
+// The hourglass for the length of a command, however it ends.
+class TWaitCursor {
+ public:
+  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+}  // namespace
+
+TPlgExecuteFRM::TPlgExecuteFRM(QWidget* owner)
+    : QDialog(owner), DS_MDProducts_(&engine_.MDProducts), DS_MDModified_(&engine_.MDModified),
+      DS_LkIvas_(&engine_.QLkIvas) {
+  setObjectName("PlgExecuteFRM");
+  FormCreate();
+  BuildLayout();
+  ConnectCommands();
+}
+
+TPlgExecuteFRM::~TPlgExecuteFRM() {
+  // Grids go before the data sources they show.
+  delete Grid_;
+  delete GridModified_;
+}
+
+void TPlgExecuteFRM::FormCreate() {
+  db::FormatSettings().DecimalSeparator = '.';
+  db::FormatSettings().ThousandSeparator = ',';
+  settings::SetUseExeFolder(false);
+  try {
+    const settings::TSettingsFileNames names = settings::MakeSettingsFileNames();
+    SettingsFile_ = names.SettingsFile;
+    LayoutFile_ = names.LayoutFile;
+  } catch (...) {
+    // No settings folder: the window runs with its design layout and saves nothing.
+  }
+}
+
+void TPlgExecuteFRM::ConnectCommands() {
+  connect(BTN_Preview_, &QPushButton::clicked, this, [this] { BTN_PreviewClick(); });
+  connect(BTN_Apply_, &QPushButton::clicked, this, [this] { BTN_ApplyClick(); });
+  connect(BTNOk_, &QPushButton::clicked, this, [this] { BTNOkClick(); });
+  connect(BTN_Exit_, &QPushButton::clicked, this, [this] { BTN_ExitClick(); });
+  connect(ActionOpApplyAll_, &QAction::triggered, this, [this] { ActionOpApplyAllExecute(); });
+}
+
+void TPlgExecuteFRM::showEvent(QShowEvent* event) {
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    FormShow();
+  }
+  QDialog::showEvent(event);
+}
+
+void TPlgExecuteFRM::FormShow() {
+  setWindowTitle(Translated("Morvel") + "  (v" +
+                 QString::fromStdString(settings::GetVersionText("")) + ")");
+  RestoreSettings();
+  PageControl_->setCurrentWidget(TS_Preview_);
+}
+
+void TPlgExecuteFRM::RestoreSettings() {
+  try {
+    settings::RestoreFormPlacement(*this, "PLG_MORVEL", SettingsFile_);
+    settings::RestoreGridLayout(*Grid_, "PLG_MORVEL_MAIN", LayoutFile_);
+    settings::RestoreGridLayout(*GridModified_, "PLG_MORVEL_LOG", LayoutFile_);
+  } catch (...) {
+  }
+}
+
+void TPlgExecuteFRM::SaveSettings() {
+  if (SettingsFile_.empty()) return;
+  try {
+    settings::SaveFormPlacement(*this, "PLG_MORVEL", SettingsFile_);
+    settings::SaveGridLayout(*Grid_, "PLG_MORVEL_MAIN", LayoutFile_);
+    settings::SaveGridLayout(*GridModified_, "PLG_MORVEL_LOG", LayoutFile_);
+  } catch (...) {
+  }
+}
+
+void TPlgExecuteFRM::done(int) {
+  if (!closed_) {
+    closed_ = true;
+    FormClose();
+  }
+  QDialog::done(kModalResultCancel);
+}
+
+void TPlgExecuteFRM::FormClose() {
+  SaveSettings();
+  try {
+    engine_.CloseAll();
+  } catch (const std::exception& error) {
+    ReportError(error.what());
+  }
+}
+
+template <typename F>
+void TPlgExecuteFRM::RunCommand(F command) {
+  try {
+    TWaitCursor hourglass;
+    ui::TGridUpdateLocker lockMain(*Grid_), lockLog(*GridModified_);
+    command();
+  } catch (const std::exception& error) {
+    ReportError(error.what());
+  }
+}
+
+void TPlgExecuteFRM::ReportError(const std::string& message) {
+  QMessageBox::critical(this, windowTitle(), QString::fromStdString(message));
+}
+
+void TPlgExecuteFRM::BTN_PreviewClick() {
+  RunCommand([this] {
+    engine_.LoadProducts();
+    try {
+      settings::RestoreGridLayout(*Grid_, "PLG_MORVEL_MAIN", LayoutFile_);
+    } catch (...) {
+    }
+  });
+}
+
+void TPlgExecuteFRM::BTN_ApplyClick() {
+  RunCommand([this] { engine_.ApplyConversion(); });
+}
+
+void TPlgExecuteFRM::ActionOpApplyAllExecute() {
+  db::Variant focus;
+  RunCommand([this, &focus] { focus = engine_.ActionOpApplyAllExecute(TGridShownRows(*Grid_)); });
+  if (!focus.IsNullOrEmpty()) Grid_->FocusRowByKey({focus});
+}
+
+void TPlgExecuteFRM::BTNOkClick() {
+  if (!engine_.MDProducts.Active()) {
+    close();
+    return;
+  }
+  if (!AskYesNo(this, kAskCommit)) return;
+  try {
+    TWaitCursor hourglass;
+    engine_.CommitChanges();
+  } catch (const std::exception& error) {
+    ReportError(error.what());
+    return;
+  }
+  QMessageBox::information(this, Translated(kCaptionInformation), Translated(kPricesKept));
+  close();
+}
+
+void TPlgExecuteFRM::BTN_ExitClick() {
+  if (engine_.MDProducts.Active() && !AskYesNo(this, kAskExit)) return;
+  close();
+}
+
+}  // namespace conversion

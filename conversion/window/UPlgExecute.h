@@ -1,0 +1,84 @@
+#pragma once
+// The conversion window: the one window of the plugin. It owns the conversion engine and
+// adds what is visual: the two grids, the buttons, messages, the hourglass cursor, and the
+// placement and grid layouts kept per user.
+#include <QDialog>
+#include <memory>
+#include <string>
+
+#include "conversion/Conversion.h"
+#include "toolkit/db/DataLink.h"
+
+class QMenu;
+class QAction;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+
+namespace ui {
+class TDataGrid;
+}
+
+namespace conversion {
+
+class TPlgExecuteFRM : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TPlgExecuteFRM(QWidget* owner = nullptr);
+  ~TPlgExecuteFRM() override;
+
+  TConversion& Engine() { return engine_; }
+  const std::string& SettingsFile() const { return SettingsFile_; }
+  const std::string& LayoutFile() const { return LayoutFile_; }
+
+  // The modal result of every way of closing.
+  static constexpr int kModalResultCancel = 2;
+
+  // Command handlers, as the buttons and the popup item run them.
+  void BTN_PreviewClick();
+  void BTN_ApplyClick();
+  void BTNOkClick();
+  void BTN_ExitClick();
+  void ActionOpApplyAllExecute();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  // Every way of closing (buttons, close box, Escape) ends here: FormClose, then result 2.
+  void done(int result) override;
+
+ private:
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void RestoreSettings();
+  void SaveSettings();
+  void BuildLayout();
+  void BuildMainGrid();
+  void BuildLogGrid();
+  void ConnectCommands();
+  // Runs a command under the hourglass; its error is reported and the window stays open.
+  template <typename F>
+  void RunCommand(F command);
+  void ReportError(const std::string& message);
+
+  TConversion engine_;
+  db::TDataSource DS_MDProducts_, DS_MDModified_, DS_LkIvas_;
+  std::string SettingsFile_, LayoutFile_;
+  bool shownOnce_ = false;
+  bool closed_ = false;
+
+  QWidget* PBottom_ = nullptr;
+  QPushButton* BTN_Preview_ = nullptr;
+  QPushButton* BTN_Apply_ = nullptr;
+  QPushButton* BTNOk_ = nullptr;
+  QPushButton* BTN_Exit_ = nullptr;
+  QTabWidget* PageControl_ = nullptr;
+  QWidget* TS_Preview_ = nullptr;
+  QWidget* TS_Modified_ = nullptr;
+  ui::TDataGrid* Grid_ = nullptr;
+  ui::TDataGrid* GridModified_ = nullptr;
+  QAction* ActionOpApplyAll_ = nullptr;
+};
+
+}  // namespace conversion

@@ -1,0 +1,269 @@
+// The conversion window driven as a user would, through its widgets' object names and the
+// grids' models, on a host database of the test's own; results checked from a second
+// connection.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "conversion/window/UPlgExecute.h"
+#include "tests/conversion/HostDatabase.h"
+#include "tests/window/ScriptedAnswers.h"
+#include "toolkit/db/VariantConvert.h"
+#include "toolkit/ui/DataGrid.h"
+
+namespace {
+
+class TQtEnvironment : public testing::Environment {
+ public:
+  void SetUp() override { application_ = std::make_unique<QApplication>(argc_, argv_); }
+  void TearDown() override { application_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[16] = "window_tests";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> application_;
+};
+
+[[maybe_unused]] testing::Environment* const environment =
+    testing::AddGlobalTestEnvironment(new TQtEnvironment);
+
+using Answers = std::deque<QMessageBox::StandardButton>;
+
+class WindowTest : public testing::TestWithParam<testdb::Kind> {
+ protected:
+  void SetUp() override {
+    // The placement and layout files go to a folder of this test's own.
+    const std::string config = testdb::TempDir() + "/" + testdb::UniqueName("config");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    host = std::make_unique<convtest::THostDatabase>(GetParam(), "tests/conversion/host_fixture.sql");
+    PrepareHost();
+    window = std::make_unique<conversion::TPlgExecuteFRM>();
+    window->Engine().Database.SetParams(host->Params());
+    window->Engine().Database.SetConnected(true);
+  }
+  void TearDown() override { window.reset(); }
+  virtual void PrepareHost() {}
+
+  void Open() {
+    window->show();
+    Settle();
+  }
+  static void Settle() { QApplication::processEvents(); }
+  ui::TDataGrid& Grid(const char* name = "Grid") { return *window->findChild<ui::TDataGrid*>(name); }
+  void Click(const char* button) {
+    window->findChild<QPushButton*>(button)->click();
+    Settle();
+  }
+  int Col(const std::string& field, const char* grid = "Grid") {
+    return Grid(grid).ColumnByField(field)->Index();
+  }
+  int RowOf(int productCode) {
+    db::TMemTable& products = window->Engine().MDProducts;
+    const int field = products.FieldByName("PRODUCT_CODE").Index();
+    for (int row = 0; row < products.RowCount(); ++row)
+      if (db::VarToInt(products.CellValue(row, field)) == productCode) return row;
+    return -1;
+  }
+  QModelIndex Cell(int productCode, const std::string& field) {
+    return Grid().ViewIndex(RowOf(productCode), Col(field));
+  }
+  bool Set(int productCode, const std::string& field, const QVariant& value, int role = Qt::EditRole) {
+    Grid().FocusRow(RowOf(productCode), Col(field));
+    const bool stored = Grid().View()->model()->setData(Cell(productCode, field), value, role);
+    Settle();
+    return stored;
+  }
+  int Stored(int productCode, const std::string& field) {
+    const db::Variant value = window->Engine().MDProducts.Lookup("PRODUCT_CODE", db::Variant(int32_t(productCode)), field);
+    return value.IsNull() ? 0 : db::VarToInt(value);
+  }
+  std::string TableTax(int productCode) {
+    return host->Scalar("SELECT table_tax FROM product WHERE code = " + std::to_string(productCode));
+  }
+  double Price(int productCode, int region) {
+    return host->Number("SELECT price_wo_tax FROM productprice WHERE product_code = " +
+                        std::to_string(productCode) + " AND fiscalregion_code = " + std::to_string(region));
+  }
+  // Loads, chooses a new table tax for A01 and applies.
+  void LoadChooseApply() {
+    Click("BTN_Preview");
+    ASSERT_TRUE(Set(1, "NEW_TABLE_TAX", 3));
+    Click("BTN_Apply");
+    ASSERT_EQ(window->Engine().MDModified.RecordCount(), 1);
+  }
+
+  std::unique_ptr<convtest::THostDatabase> host;
+  std::unique_ptr<conversion::TPlgExecuteFRM> window;
+};
+
+TEST_P(WindowTest, LoadChooseApplyToAllApplyAndCommitWithOk) {
+  Open();
+  EXPECT_TRUE(window->windowTitle().startsWith("Morvel  (v"));
+  EXPECT_EQ(window->findChild<QTabWidget*>("PageControl")->currentWidget()->objectName(), "TS_Preview");
+  Click("BTN_Preview");
+  ASSERT_EQ(Grid().TableModel()->rowCount(), 7);
+
+  // A code chosen in the drop-down marks the row; a row without codes checks and unchecks.
+  ASSERT_TRUE(Set(1, "NEW_TABLE_TAX", 3));
+  EXPECT_EQ(Stored(1, "MODIFY"), 1);
+  EXPECT_EQ(Grid().View()->model()->data(Cell(1, "NEW_TABLE_TAX")).toString(), "Normal");
+  ASSERT_TRUE(Set(2, "MODIFY", Qt::Checked, Qt::CheckStateRole));
+  EXPECT_EQ(Stored(2, "MODIFY"), 1);
+  ASSERT_TRUE(Set(2, "MODIFY", Qt::Unchecked, Qt::CheckStateRole));
+  EXPECT_EQ(Stored(2, "MODIFY"), 0);
+
+  // "Aplicar a todos" on a grid filtered to one sub-family and sorted by user code, downwards.
+  Grid().SetColumnFilter("SUBFAMILY_NAME", {QSet<QString>{"Licores e Vinhos"}, QString()});
+  Grid().SetSort("PRODUCT_USERCODE", Qt::DescendingOrder);
+  ASSERT_TRUE(Set(8, "NEW_PURCHASE_TAX", 1));
+  window->findChild<QAction*>("ActionOpApplyAll")->trigger();
+  Settle();
+  for (int code : {5, 8}) {
+    EXPECT_EQ(Stored(code, "NEW_PURCHASE_TAX"), 1) << code;
+    EXPECT_EQ(Stored(code, "MODIFY"), 1) << code;
+  }
+  EXPECT_EQ(Stored(3, "NEW_PURCHASE_TAX"), 0);
+  ASSERT_EQ(Grid().FocusedRowKey().size(), 1u);
+  EXPECT_EQ(db::VarToInt(Grid().FocusedRowKey()[0]), 8);
+
+  Click("BTN_Apply");
+  ui::TDataGrid& log = Grid("GridModified");
+  ASSERT_EQ(log.TableModel()->rowCount(), 3);
+  const QModelIndex first = log.ViewIndex(0, Col("NEW_TABLE_TAX", "GridModified"));
+  EXPECT_EQ(log.View()->model()->data(first).toString(), "Normal");
+  const QString time = log.View()->model()->data(log.ViewIndex(0, Col("TIME_MODIFIED", "GridModified"))).toString();
+  EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d$").match(time).hasMatch()) << time.toStdString();
+
+  {
+    TScriptedAnswers answers({QMessageBox::No});
+    Click("BTNOk");
+    ASSERT_EQ(answers.Shown().size(), 1u);
+    EXPECT_EQ(answers.Shown()[0].caption, "Aviso");
+    EXPECT_EQ(answers.Shown()[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(TableTax(1), "2");
+  }
+  TScriptedAnswers answers({QMessageBox::Yes, QMessageBox::Ok});
+  Click("BTNOk");
+  ASSERT_EQ(answers.Shown().size(), 2u);
+  EXPECT_EQ(answers.Shown()[1].caption, QString::fromUtf8("Informação"));
+  EXPECT_TRUE(answers.Shown()[1].text.startsWith(QString::fromUtf8("Os valores dos preços mantiveram-se inalterados.\r\n")));
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(window->result(), conversion::TPlgExecuteFRM::kModalResultCancel);
+  EXPECT_EQ(TableTax(1), "3");
+  EXPECT_NEAR(Price(1, 1), 100 * 1.13 / 1.23, 0.00006);
+  EXPECT_EQ(host->Scalar("SELECT purchase_tax FROM product WHERE code = 8"), "1");
+}
+
+TEST_P(WindowTest, SairWithYesRollsBackEverything) {
+  Open();
+  LoadChooseApply();
+  TScriptedAnswers answers({QMessageBox::Yes});
+  Click("BTN_Exit");
+  ASSERT_EQ(answers.Shown().size(), 1u);
+  EXPECT_EQ(answers.Shown()[0].text,
+            QString::fromUtf8("Quaisquer alterações efectuadas serão perdidas.\r\nTem a certeza que deseja continuar?"));
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(window->Engine().Database.Connected());
+  EXPECT_EQ(TableTax(1), "2");
+  EXPECT_DOUBLE_EQ(Price(1, 1), 100);
+}
+
+TEST_P(WindowTest, TheCloseBoxAsksNothingAndRollsBack) {
+  Open();
+  LoadChooseApply();
+  TScriptedAnswers answers;
+  window->close();
+  Settle();
+  EXPECT_TRUE(answers.Shown().empty());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(window->result(), conversion::TPlgExecuteFRM::kModalResultCancel);
+  EXPECT_EQ(TableTax(1), "2");
+  EXPECT_DOUBLE_EQ(Price(1, 1), 100);
+}
+
+TEST_P(WindowTest, SairAndOkBeforeAnyLoadCloseWithoutAQuestion) {
+  for (const char* button : {"BTN_Exit", "BTNOk"}) {
+    window = std::make_unique<conversion::TPlgExecuteFRM>();
+    window->Engine().Database.SetParams(host->Params());
+    window->Engine().Database.SetConnected(true);
+    Open();
+    TScriptedAnswers answers;
+    Click(button);
+    EXPECT_TRUE(answers.Shown().empty()) << button;
+    EXPECT_FALSE(window->isVisible()) << button;
+  }
+  EXPECT_EQ(TableTax(1), "2");
+}
+
+TEST_P(WindowTest, AnUnreadableLayoutFileGivesNoMessageAndKeepsTheGrids) {
+  std::ofstream(window->LayoutFile()) << "<not xml";
+  const int columns = Grid().ColumnCount();
+  TScriptedAnswers answers;
+  Open();
+  Click("BTN_Preview");
+  EXPECT_TRUE(answers.Shown().empty());
+  EXPECT_EQ(Grid().ColumnCount(), columns);
+  EXPECT_EQ(Grid().TableModel()->rowCount(), 7);
+}
+
+TEST_P(WindowTest, PlacementAndLayoutsComeBackInTheNextRun) {
+  Open();
+  Click("BTN_Preview");
+  Grid().ColumnByField("PRODUCT_NAME")->SetWidth(222);
+  Grid().SetSort("PRODUCT_NAME", Qt::AscendingOrder);
+  window->resize(800, 500);
+  window->close();
+  window = std::make_unique<conversion::TPlgExecuteFRM>();
+  Open();
+  EXPECT_EQ(Grid().ColumnByField("PRODUCT_NAME")->Width(), 222);
+  EXPECT_EQ(Grid().SortField(), "PRODUCT_NAME");
+  EXPECT_EQ(window->size(), QSize(800, 500));
+}
+
+INSTANTIATE_TEST_SUITE_P(RealDrivers, WindowTest,
+                         testing::Values(testdb::Kind::SQLite, testdb::Kind::PostgreSQL),
+                         [](const auto& info) { return std::string(testdb::KindName(info.param)); });
+
+// A commit the database refuses: the message, the window open, the tax drop-down still filled.
+class WindowFailedCommit : public WindowTest {
+ protected:
+  void PrepareHost() override {
+    host->Exec("CREATE FUNCTION refuse_exempt() RETURNS trigger AS $$ BEGIN "
+               "IF NEW.table_tax = 4 THEN RAISE EXCEPTION 'isenção recusada'; END IF; "
+               "RETURN NULL; END $$ LANGUAGE plpgsql");
+    host->Exec("CREATE CONSTRAINT TRIGGER refuse_exempt AFTER UPDATE ON product "
+               "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_exempt()");
+  }
+};
+
+TEST_P(WindowFailedCommit, ReportsKeepsTheWindowOpenAndTheTaxListFilled) {
+  Open();
+  Click("BTN_Preview");
+  ASSERT_TRUE(Set(1, "NEW_TABLE_TAX", 4));
+  Click("BTN_Apply");
+  TScriptedAnswers answers({QMessageBox::Yes, QMessageBox::Ok});
+  Click("BTNOk");
+  ASSERT_EQ(answers.Shown().size(), 2u);
+  EXPECT_EQ(answers.Shown()[1].icon, QMessageBox::Critical);
+  EXPECT_NE(answers.Shown()[1].text.indexOf(QString::fromUtf8("isenção recusada")), -1);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(TableTax(1), "2");
+  ui::TLookupList* taxes = Grid().ColumnByField("NEW_DIRECT_TAX")->Lookup();
+  ASSERT_NE(taxes, nullptr);
+  EXPECT_EQ(taxes->Items().size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(PostgreSQLDeferredCheck, WindowFailedCommit,
+                         testing::Values(testdb::Kind::PostgreSQL),
+                         [](const auto& info) { return std::string(testdb::KindName(info.param)); });
+
+}  // namespace
