@@ -9,11 +9,12 @@ db="$root/build/demo.db"
 rm -f "$db"
 cat demo/schema.sql demo/demo.sql | sqlite3 "$db"
 printf 'Driver=SQLite3\nDatabase=%s\n' "$db" > build/demo-params.txt
-extra=()
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  # No screen: run offscreen and print the plugin's messages instead of showing them.
+  # No screen: the same window offscreen, with a short scripted conversion.
   export QT_QPA_PLATFORM=offscreen
-  extra=(--answer-messages)
+  build/host/morvel-host build/plugin/morvel.so --info --background
+  build/demo/morvel-demo build/demo-params.txt build/demo-window.png
+  exit 0
 fi
 build/host/morvel-host build/plugin/morvel.so --info --background
-build/host/morvel-host build/plugin/morvel.so --execute 0 --site 0 --params-file build/demo-params.txt "${extra[@]}" "$@"
+build/host/morvel-host build/plugin/morvel.so --execute 0 --site 0 --params-file build/demo-params.txt "$@"
