@@ -5,16 +5,41 @@
 
 namespace settings {
 
+namespace {
+
+// The document of bytes; nothing, with the reason in message, when they are not XML.
+std::optional<QDomDocument> ParseLayout(const std::string& bytes, const std::string& path,
+                                        std::string& message) {
+  QDomDocument document;
+  QString reason;
+  int line = 0, column = 0;
+  if (document.setContent(QByteArray::fromStdString(bytes), &reason, &line, &column))
+    return document;
+  message = path + " is not XML (line " + std::to_string(line) + ", column " +
+            std::to_string(column) + "): " + reason.toStdString();
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<QDomDocument> LoadLayoutDocument(const std::string& path) {
   std::optional<std::string> bytes = ReadWholeFile(path);
   if (!bytes) return std::nullopt;
-  QDomDocument document;
-  QString message;
-  int line = 0, column = 0;
-  if (!document.setContent(QByteArray::fromStdString(*bytes), &message, &line, &column))
-    throw ESettingsError(path + " is not XML (line " + std::to_string(line) + ", column " +
-                         std::to_string(column) + "): " + message.toStdString());
+  std::string message;
+  std::optional<QDomDocument> document = ParseLayout(*bytes, path, message);
+  if (!document) throw ESettingsError(message);
   return document;
+}
+
+QDomDocument LoadLayoutDocumentForSave(const std::string& path) {
+  std::optional<std::string> bytes = ReadWholeFile(path);
+  if (!bytes) return QDomDocument();
+  std::string message;
+  std::optional<QDomDocument> document = ParseLayout(*bytes, path, message);
+  const QDomElement root = document ? document->documentElement() : QDomElement();
+  if (document && (root.isNull() || root.tagName() == "BROWSER")) return *document;
+  KeepDamagedFileAside(path, *bytes);
+  return QDomDocument();
 }
 
 QDomElement ChildElement(const QDomNode& parent, const QString& name) {

@@ -12,6 +12,12 @@ namespace settings {
 // read or is not XML.
 std::optional<QDomDocument> LoadLayoutDocument(const std::string& path);
 
+// The document a save starts from: the file's, or an empty one when there is no file. A file
+// that is no layout document (not XML, empty, another root) would fail every save: it is kept
+// as path + ".bak" and the save starts from an empty document. Throws ESettingsError when the
+// file cannot be read.
+QDomDocument LoadLayoutDocumentForSave(const std::string& path);
+
 // The first child element of parent named name; a null element when there is none.
 QDomElement ChildElement(const QDomNode& parent, const QString& name);
 // The same, added at the end of parent when missing.

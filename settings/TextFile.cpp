@@ -78,4 +78,8 @@ void WriteFileReplacing(const std::string& path, const std::string& bytes) {
   temporary.Commit(path);
 }
 
+void KeepDamagedFileAside(const std::string& path, const std::string& bytes) {
+  WriteFileReplacing(path + ".bak", bytes);
+}
+
 }  // namespace settings

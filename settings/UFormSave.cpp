@@ -7,6 +7,7 @@
 #include "settings/SettingsError.h"
 #include "settings/SettingsFileNames.h"
 #include "settings/SettingsLocations.h"
+#include "settings/TextFile.h"
 
 namespace settings {
 namespace {
@@ -27,6 +28,19 @@ TFormPlacement ReadPlacement(const TIniDocument& document, const std::string& se
   return stored;
 }
 
+// The document a save starts from. A file that is no ini text (binary, not UTF-8) would fail
+// every save: it is kept aside and the save starts afresh. One that cannot be read fails.
+TIniDocument LoadForSave(const std::string& path) {
+  std::optional<std::string> bytes = ReadWholeFile(path);
+  if (!bytes) return TIniDocument();
+  try {
+    return TIniDocument::FromText(*bytes);
+  } catch (const ESettingsError&) {
+    KeepDamagedFileAside(path, *bytes);
+    return TIniDocument();
+  }
+}
+
 }  // namespace
 
 std::string SettingsIniPath(const std::string& fileName) {
@@ -36,7 +50,7 @@ std::string SettingsIniPath(const std::string& fileName) {
 
 void SaveFormPlacement(const QWidget& window, const std::string& name, const std::string& fileName) {
   std::string path = SettingsIniPath(fileName);
-  TIniDocument document = TIniDocument::LoadFromFile(path);
+  TIniDocument document = LoadForSave(path);
   TFormPlacement now = PlacementOf(window);
   std::string section = SectionOf(name);
   document.DropMalformedLines(section);  // our own section: repair it rather than keep the damage

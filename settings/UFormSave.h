@@ -13,7 +13,8 @@ namespace settings {
 std::string SettingsIniPath(const std::string& fileName);
 
 // Writes ScrWidth, ScrHeight, WindowState, Width, Height, Left and Top (in that order) of
-// window into the section of name, keeping everything else of the file.
+// window into the section of name, keeping everything else of the file. A file that is no ini
+// text is kept as fileName + ".bak" and replaced by a fresh one.
 void SaveFormPlacement(const QWidget& window, const std::string& name, const std::string& fileName);
 
 // Applies the stored placement when the file holds the section of name and one of the stored

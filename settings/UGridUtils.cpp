@@ -52,7 +52,7 @@ void SaveGridLayout(const TGridLayoutTarget& grid, const std::string& key, const
   std::string path = GridLayoutPath(fileName);
   QString elementName = QString::fromStdString(GridElementName(key));
   std::string layout = grid.SaveLayout();
-  QDomDocument document = LoadLayoutDocument(path).value_or(QDomDocument());
+  QDomDocument document = LoadLayoutDocumentForSave(path);
   QDomElement root = EnsureBrowserRoot(document);
   QDomElement gridElement = EnsureChildElement(document, root, elementName);
   QDomElement layoutElement = EnsureChildElement(document, gridElement, "LAYOUT");

@@ -15,7 +15,8 @@ std::string GridLayoutPath(const std::string& fileName);
 std::string GridElementName(const std::string& key);
 
 // Stores grid's layout and GridMode under key, keeping the other grids of the file. A file that
-// cannot be read, is not XML or has another root fails the save and stays as it was.
+// is not XML, is empty or has another root is kept as fileName + ".bak" and replaced by a fresh
+// one; a file that cannot be read fails the save and stays as it was.
 void SaveGridLayout(const TGridLayoutTarget& grid, const std::string& key, const std::string& fileName);
 
 // Applies the layout stored under key. False when the file, its BROWSER root or the grid's

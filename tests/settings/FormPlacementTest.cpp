@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <filesystem>
 
 #include "settings/IniDocument.h"
 #include "settings/SettingsError.h"
@@ -244,11 +245,43 @@ TEST_F(FormPlacementTest, SaveRepairsGarbageInItsOwnSection) {
   EXPECT_EQ(settingstest::ReadFile(file_).find("@@@"), std::string::npos);
 }
 
-TEST_F(FormPlacementTest, SaveOverABinaryFileFailsAndLeavesIt) {
-  std::string content("[FORM_W]\nTop=\0\x01\x02\n", 17);
-  settingstest::WriteFile(file_, content);
+// A file that is no ini text at all would fail every later save: the next save keeps it aside
+// under the same name plus ".bak" and writes a fresh file, and later saves and restores work.
+TEST_F(FormPlacementTest, SaveOverADamagedFileKeepsItAsideAndWritesAFreshOne) {
+  QSize screen = ScreenSize();
+  const std::string fresh = Section("W", screen.width(), screen.height(), 1, 300, 200, 10, 20);
+  for (const std::string& damaged :
+       {std::string("[FORM_W]\nTop=\0\x01\x02\n", 17), std::string("[FORM_W]\nName=\xe9t\xe9\n"),
+        std::string("\xff\xfe[\0F\0O\0R\0M\0", 12)}) {
+    SCOPED_TRACE(damaged);
+    std::filesystem::remove(file_ + ".bak");
+    settingstest::WriteFile(file_, damaged);
+    SaveFormPlacement(window_, "W", file_);
+    EXPECT_EQ(settingstest::ReadFile(file_), fresh);
+    EXPECT_EQ(settingstest::ReadFile(file_ + ".bak"), damaged);
+    window_.setGeometry(QRect(40, 50, 333, 222));
+    SaveFormPlacement(window_, "W", file_);
+    EXPECT_EQ(settingstest::ReadFile(file_ + ".bak"), damaged) << "the kept file stays as it was";
+    window_.setGeometry(QRect(10, 20, 300, 200));
+    RestoreFormPlacement(window_, "W", file_);
+    EXPECT_EQ(window_.frameGeometry(), QRect(40, 50, 333, 222));
+    window_.setGeometry(QRect(10, 20, 300, 200));
+  }
+}
+
+TEST_F(FormPlacementTest, UnreadableFileIsNotTakenForADamagedOne) {
+  // A folder where the file should be: it cannot be read, which is no damage of its content.
+  std::filesystem::create_directory(file_);
   EXPECT_THROW(SaveFormPlacement(window_, "W", file_), ESettingsError);
-  EXPECT_EQ(settingstest::ReadFile(file_), content);
+  EXPECT_FALSE(settingstest::FileExists(file_ + ".bak"));
+}
+
+TEST_F(FormPlacementTest, EmptyFileIsAnEmptyDocument) {
+  settingstest::WriteFile(file_, "");
+  SaveFormPlacement(window_, "W", file_);
+  QSize screen = ScreenSize();
+  EXPECT_EQ(settingstest::ReadFile(file_), Section("W", screen.width(), screen.height(), 1, 300, 200, 10, 20));
+  EXPECT_FALSE(settingstest::FileExists(file_ + ".bak"));
 }
 
 TEST_F(FormPlacementTest, WriteFailureLeavesThePreviousFile) {

@@ -282,18 +282,48 @@ INSTANTIATE_TEST_SUITE_P(Texts, GridModeTextTest,
 // Saves that fail leave the previous file exactly as it was.
 class FailedSaveTest : public GridLayoutTest {};
 
-TEST_F(FailedSaveTest, FileWithAnotherRootStaysAsItWas) {
-  std::string content = "<OTHER><KEEP>me</KEEP></OTHER>";
-  settingstest::WriteFile(file_, content);
-  EXPECT_THROW(SaveGridLayout(ProductGrid(), "abc", file_), ESettingsError);
-  EXPECT_EQ(settingstest::ReadFile(file_), content);
+// A file that is no layout document (not XML, empty, another root) would fail every later
+// save: the next save keeps it aside under the same name plus ".bak" and writes a fresh one.
+struct TDamagedFileCase {
+  const char* name;
+  std::string content;
+};
+
+void PrintTo(const TDamagedFileCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedFileSaveTest : public GridLayoutTest,
+                            public testing::WithParamInterface<TDamagedFileCase> {};
+
+TEST_P(DamagedFileSaveTest, KeepsTheFileAsideAndWritesAFreshOne) {
+  settingstest::WriteFile(file_, GetParam().content);
+  SaveGridLayout(ProductGrid(), "abc", file_);
+  EXPECT_EQ(settingstest::ReadFile(file_ + ".bak"), GetParam().content);
+  EXPECT_EQ(TreeOf(file_), "BROWSER(GRID_26499(LAYOUT,GRIDMODE))");
+  // Later saves and restores work on the fresh file; the kept one stays as it was.
+  TTestGrid log = ProductGrid();
+  log.Mode = false;
+  SaveGridLayout(log, "PLG_MORVEL_LOG", file_);
+  EXPECT_EQ(settingstest::ReadFile(file_ + ".bak"), GetParam().content);
+  TTestGrid grid = ProductGrid();
+  grid.Mode = false;
+  EXPECT_TRUE(RestoreGridLayout(grid, "abc", file_));
+  EXPECT_EQ(grid.State(), ProductGrid().State());
 }
 
-TEST_F(FailedSaveTest, FileThatIsNotXmlStaysAsItWas) {
-  std::string content = "<BROWSER><GRID_1>";
-  settingstest::WriteFile(file_, content);
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedFileSaveTest,
+    testing::Values(TDamagedFileCase{"AnotherRoot", "<OTHER><KEEP>me</KEEP></OTHER>"},
+                    TDamagedFileCase{"NotXml", "<BROWSER><GRID_1>"},
+                    TDamagedFileCase{"Empty", ""},
+                    TDamagedFileCase{"Blank", " \n\t\n"},
+                    TDamagedFileCase{"BinaryBytes", std::string("\0\x01\xff\xfe<BROWSER/>", 14)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FailedSaveTest, UnreadableFileIsNotTakenForADamagedOne) {
+  // A folder where the file should be: it cannot be read, which is no damage of its content.
+  std::filesystem::create_directory(file_);
   EXPECT_THROW(SaveGridLayout(ProductGrid(), "abc", file_), ESettingsError);
-  EXPECT_EQ(settingstest::ReadFile(file_), content);
+  EXPECT_FALSE(settingstest::FileExists(file_ + ".bak"));
 }
 
 TEST_F(FailedSaveTest, WriteFailureLeavesThePreviousFile) {
