@@ -147,10 +147,9 @@ void TODBCParam::SetAsDate(db::TDateTime value) {
 
 void TODBCParam::SetAsLongText(const std::string& value) {
   Clear();
-  if (value.empty())
-    SetDataSize(0);
-  else
-    StoreText(value);
+  // An empty text keeps its buffer (the terminating zero alone): without one it would read,
+  // and be sent, as null.
+  StoreText(value);
   Finish(SQL_C_CHAR, SQL_LONGVARCHAR, false, SQL_DATA_AT_EXEC);
 }
 

@@ -24,7 +24,7 @@ class TODBCParam : public TODBCSQLVAR {
 
   // Writers (the readers are inherited).
   void SetAsString(const std::string& value);
-  // Sent in pieces at execution; an empty text leaves no buffer and reads as null.
+  // Sent in pieces at execution; an empty text is a text, not a null.
   void SetAsLongText(const std::string& value);
   void SetAsInteger(int32_t value);
   void SetAsSmallInt(int16_t value);

@@ -90,8 +90,8 @@ TEST_P(StatementTest, LongValuesRoundTrip) {
     for (size_t i = size - 26; i < size; ++i) expected += char('a' + i % 26);
     EXPECT_EQ(tail, expected) << size;
   }
-  // An empty long text reads as null in its holder: it arrives without characters.
-  EXPECT_EQ(Scalar("SELECT coalesce(length(body), 0) FROM notes WHERE id = 0"), "0");
+  // An empty long text arrives as an empty text, not as a null.
+  EXPECT_EQ(Scalar("SELECT count(*) FROM notes WHERE id = 0 AND body = ''"), "1");
 }
 
 TEST_P(StatementTest, SelectOpensTheCursorOnItsFirstRow) {

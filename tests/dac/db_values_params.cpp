@@ -237,10 +237,8 @@ TEST_P(ParamTest, LongTextGoesAtExecutionAndReadsBackWhole) {
     EXPECT_EQ(FirstColumn().AsString(), CutToBytes(pattern, size));
     // Nothing beyond the text is stored, not even its terminating zero.
     const std::string bytes = IsPostgres() ? "octet_length(memo)" : "length(CAST(memo AS BLOB))";
-    // An empty long text has no buffer: the SQLite driver stores the empty piece as null.
-    const std::string expected = size == 0 && !IsPostgres()
-                                     ? std::string()
-                                     : std::to_string(CutToBytes(pattern, size).size());
+    // An empty long text is an empty text, not a null.
+    const std::string expected = std::to_string(CutToBytes(pattern, size).size());
     EXPECT_EQ(Scalar("SELECT " + bytes + " FROM " + table + " WHERE id = " + std::to_string(size)),
               expected);
   }

@@ -124,8 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
                   SQL_TYPE_TIME, 0, Bytes(SQL_TIME_STRUCT{18, 0, 0})},
         WriterRow{"LongText", 0, [](TODBCParam& p) { p.SetAsLongText("xyz"); }, SQL_C_CHAR, 0,
                   SQL_DATA_AT_EXEC, Text("xyz")},
-        WriterRow{"EmptyLongTextLeavesNoBuffer", 0, [](TODBCParam& p) { p.SetAsLongText(""); },
-                  SQL_C_CHAR, 0, SQL_DATA_AT_EXEC, ""},
+        // An empty text keeps a buffer: without one it would read, and be sent, as null.
+        WriterRow{"EmptyLongTextIsNotNull", 0, [](TODBCParam& p) { p.SetAsLongText(""); },
+                  SQL_C_CHAR, 0, SQL_DATA_AT_EXEC, Text("")},
         // A marker described as long text (the SQLite driver describes every one so) does not
         // turn a number into data at execution: the number keeps its own type.
         WriterRow{"IntegerOnLongTextStaysInteger", SQL_LONGVARCHAR,
