@@ -141,16 +141,26 @@ void TODBCCursor::ReadCutTexts() {
     TODBCColumn& column = columns_[number];
     const SQLLEN indicator = column.Indicator();
     if (indicator == SQL_NULL_DATA) continue;
-    if (indicator != SQL_NO_TOTAL && indicator <= column.DataSize() - TerminatorSize(column.CType()))
-      continue;
+    const SQLLEN room = column.DataSize() - TerminatorSize(column.CType());
+    if (indicator != SQL_NO_TOTAL && indicator <= room) continue;
     // The driver cut the value to the bound buffer (a value longer than its column's declared
     // size, a decimal wider than described): read it whole, and bind a buffer that holds it
     // for the rows to come.
     const SQLLEN boundSize = column.DataSize();
-    ReadLongColumn(number, column);
-    if (column.DataSize() < boundSize) column.SetDataSize(boundSize);
-    BindColumn(number, column);
+    try {
+      ReadLongColumn(number, column);
+    } catch (...) {
+      // The bound buffer is gone: the next fetch must find one in its place.
+      RebindAfterRead(number, column, boundSize);
+      throw;
+    }
+    RebindAfterRead(number, column, boundSize);
   }
+}
+
+void TODBCCursor::RebindAfterRead(SQLUSMALLINT number, TODBCColumn& column, SQLLEN boundSize) {
+  if (column.DataSize() < boundSize) column.SetDataSize(boundSize);
+  BindColumn(number, column);
 }
 
 void TODBCCursor::ReadLongColumns() {

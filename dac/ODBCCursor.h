@@ -70,6 +70,8 @@ class TODBCCursor {
   void BindColumn(SQLUSMALLINT number, TODBCColumn& column);
   // Bound texts that the driver cut to their buffers are read again whole.
   void ReadCutTexts();
+  // Binds the column's buffer, grown back to at least boundSize, after it was read again.
+  void RebindAfterRead(SQLUSMALLINT number, TODBCColumn& column, SQLLEN boundSize);
   void ReadLongColumns();
   void ReadLongColumn(SQLUSMALLINT number, TODBCColumn& column);
   void LocalizeDecimalSeparators();

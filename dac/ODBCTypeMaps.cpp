@@ -40,9 +40,10 @@ int64_t SQLTypeBufferSize(SQLSMALLINT sqlType, SQLULEN columnSize) {
     case kSqlTimeOdbc2:
       return size + 1;
     case SQL_NUMERIC:
-    case SQL_DECIMAL:
-      return std::max(kMinDecimalBuffer,
-                      int64_t(std::min<SQLULEN>(columnSize, kMaxDecimalDigits)) + kDecimalTextExtra);
+    case SQL_DECIMAL: {
+      const int64_t digits = int64_t(std::min<SQLULEN>(columnSize, kMaxDecimalDigits));
+      return std::max(kMinDecimalBuffer, digits + kDecimalTextExtra);
+    }
     case SQL_INTEGER:
       return 4;
     case SQL_SMALLINT:

@@ -60,10 +60,9 @@ class DiagnosticsTest : public RealDatabaseTest {
   EODBCError FailWith(size_t count) {
     const std::string text = Repeat(kCedilla, count);
     statement.Close();
-    statement.SetSQLText(IsPostgres()
-                             ? "DO $$BEGIN RAISE EXCEPTION '%', repeat('" + kCedilla + "', " +
-                                   std::to_string(count) + "); END$$"
-                             : "SELECT * FROM \"" + text + "\"");
+    statement.SetSQLText(IsPostgres() ? "DO $$BEGIN RAISE EXCEPTION '%', repeat('" + kCedilla +
+                                            "', " + std::to_string(count) + "); END$$"
+                                      : "SELECT * FROM \"" + text + "\"");
     try {
       statement.Execute();
     } catch (const EODBCError& error) {

@@ -15,7 +15,7 @@ using dactest::RealDatabaseTest;
 
 namespace {
 
-const std::string kWideNegative = "-99999999999999999999999999999999.99";  // 32 + 2 digits
+const std::string kWideNegative = "-99999999999999999999999999999999.99";   // 32 + 2 digits
 const std::string kWholeDigits = "12345678901234567890123456789012345678";  // 38 digits
 // 40 whole digits and 10 decimals: more than psqlODBC reports for an unconstrained numeric.
 const std::string kFreeDecimal = "1234567890123456789012345678901234567890.0123456789";
@@ -110,8 +110,8 @@ TEST_P(ColumnSizesTest, DatasetFieldsKeepEveryDigit) {
 TEST_P(ColumnSizesTest, TextLongerThanItsDeclaredSizeReadsWhole) {
   // psqlODBC describes an unconstrained varchar as 255 characters; SQLite keeps any length
   // in a varchar(5).
-  Exec("CREATE TABLE " + table + " (id integer, name " +
-       (IsPostgres() ? "varchar" : "varchar(5)") + ")");
+  Exec("CREATE TABLE " + table + " (id integer, name " + (IsPostgres() ? "varchar" : "varchar(5)") +
+       ")");
   std::vector<std::string> names;
   const std::string word = "P\xc3\xa3o de L\xc3\xb3 ";
   for (size_t length : {3, 2000, 4, 700, 5000}) {

@@ -21,7 +21,8 @@
 
 namespace {
 
-const char kTranslation[] = "Opera\xc3\xa7\xc3\xa3o imposs\xc3\xadvel com a liga\xc3\xa7\xc3\xa3o fechada";
+const char kTranslation[] =
+    "Opera\xc3\xa7\xc3\xa3o imposs\xc3\xadvel com a liga\xc3\xa7\xc3\xa3o fechada";
 
 // Refuses, with EPERM, every mapping or protection change that asks for executable pages
 // while writable ones are asked for too, and every protection change that makes pages
@@ -115,7 +116,8 @@ TChildResult RunInChild(bool underPolicy) {
   close(channel[1]);
   TChildResult result;
   char buffer[512];
-  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) result.report.append(buffer, size_t(n));
+  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+    result.report.append(buffer, size_t(n));
   close(channel[0]);
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child) return result;
@@ -130,16 +132,16 @@ TEST(WriteExecutePolicyTest, WithoutThePolicyTheLoaderIsPatched) {
   const TChildResult result = RunInChild(false);
   ASSERT_TRUE(result.exited) << "the child was ended by signal " << result.status;
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.report, "patched=yes\nplain=" + kPlain + "\ntranslated=" + kTranslation +
-                               "\nunloaded=yes\n");
+  EXPECT_EQ(result.report,
+            "patched=yes\nplain=" + kPlain + "\ntranslated=" + kTranslation + "\nunloaded=yes\n");
 }
 
 TEST(WriteExecutePolicyTest, UnderThePolicyTheModuleLoadsAndStillTranslates) {
   const TChildResult result = RunInChild(true);
   ASSERT_TRUE(result.exited) << "loading the module ended the host with signal " << result.status;
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.report, "refused=yes\npatched=no\nplain=" + kPlain + "\ntranslated=" +
-                               kTranslation + "\nunloaded=yes\n");
+  EXPECT_EQ(result.report, "refused=yes\npatched=no\nplain=" + kPlain +
+                               "\ntranslated=" + kTranslation + "\nunloaded=yes\n");
 }
 
 }  // namespace
