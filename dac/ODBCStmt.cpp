@@ -220,8 +220,9 @@ void TODBCCustomStatement::Execute() {
   if (!prepared_) Prepare();
   if (!params_.Empty()) BindParams();
   Notify(1);
-  SQLRETURN rc = odbcapi::SQLExecute(handle_.Get());
-  while (rc == SQL_SUCCESS_WITH_INFO) rc = odbcapi::SQLMoreResults(handle_.Get());
+  // A warning (SQL_SUCCESS_WITH_INFO, a server notice for one) is a success: its result set
+  // and row count are this execution's, and moving on to more results would lose them.
+  const SQLRETURN rc = odbcapi::SQLExecute(handle_.Get());
   if (rc == SQL_NEED_DATA)
     SendDataAtExecution();
   else if (rc != SQL_NO_DATA)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dac/ODBCApi.h"
+#include "dac/ODBCHandle.h"
 #include "tests/dac/db_stmt_fixture.h"
 
 using namespace dac;
@@ -63,6 +65,66 @@ TEST_P(StatementSafetyTest, EmptyTextAndNullStayApart) {
   EXPECT_EQ(count.Cursor().Columns()[1].AsInteger(), 3);
 }
 
+// An execution that answers SQL_SUCCESS_WITH_INFO is a success with its result. PostgreSQL
+// warns through a notice raised while the statement runs; the SQLite driver answers no
+// warning at execution, so there the same statements run without one.
+class WarningStatementTest : public StatementSafetyTest {
+ protected:
+  void SetUp() override {
+    StatementSafetyTest::SetUp();
+    Exec("CREATE TABLE items (id integer, n integer)");
+    for (const char* row : {"(1, 10)", "(2, 20)", "(3, 30)"})
+      Exec(std::string("INSERT INTO items VALUES ") + row);
+    if (IsPostgres())
+      Exec("CREATE FUNCTION noisy(x integer) RETURNS integer AS $$ BEGIN RAISE NOTICE "
+           "'noisy %', x; RETURN x; END $$ LANGUAGE plpgsql");
+  }
+  // The expression, through a function that warns where the database has one.
+  std::string Noisy(const std::string& expression) const {
+    return IsPostgres() ? "noisy(" + expression + ")" : "(" + expression + ")";
+  }
+  // The return code of executing sql on the database's own connection.
+  SQLRETURN ExecuteCode(const std::string& sql) {
+    TODBCHandle statement(SQL_HANDLE_STMT);
+    statement.Allocate(database_.Handle());
+    return odbcapi::SQLExecDirect(
+        statement.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+  }
+};
+
+TEST_P(WarningStatementTest, SelectKeepsItsRows) {
+  const std::string sql =
+      "SELECT id, " + Noisy("n") + " AS n FROM items WHERE id >= :id ORDER BY id";
+  if (IsPostgres()) {
+    ASSERT_EQ(ExecuteCode("SELECT noisy(1)"), SQL_SUCCESS_WITH_INFO);
+  }
+  TDACSQL query;
+  Attach(query, {sql});
+  query.ParamByName("ID").SetAsInteger(2);
+  query.ExecQuery();
+  ASSERT_TRUE(query.Active());
+  EXPECT_EQ(query.Cursor().Columns()[1].AsInteger(), 2);
+  EXPECT_EQ(query.Cursor().Columns()[2].AsInteger(), 20);
+  query.Close();
+  // Again on the same preparation.
+  query.ParamByName("ID").SetAsInteger(3);
+  query.ExecQuery();
+  ASSERT_TRUE(query.Active());
+  EXPECT_EQ(query.Cursor().Columns()[2].AsInteger(), 30);
+}
+
+TEST_P(WarningStatementTest, UpdateKeepsItsRowCount) {
+  TDACSQL update;
+  Attach(update, {"UPDATE items SET n = " + Noisy("n + 1") + " WHERE id <= :id"});
+  update.ParamByName("ID").SetAsInteger(2);
+  update.ExecQuery();
+  EXPECT_FALSE(update.Active());
+  EXPECT_EQ(update.RowsAffected(), 2);
+  transaction_.Commit();
+  EXPECT_EQ(Scalar("SELECT sum(n) FROM items"), "62");
+}
+
 INSTANTIATE_FOR_BOTH_DATABASES(StatementSafetyTest);
+INSTANTIATE_FOR_BOTH_DATABASES(WarningStatementTest);
 
 }  // namespace
