@@ -147,8 +147,9 @@ void TODBCParam::SetAsDate(db::TDateTime value) {
 
 void TODBCParam::SetAsLongText(const std::string& value) {
   Clear();
-  // An empty text keeps its buffer (the terminating zero alone): without one it would read,
-  // and be sent, as null.
+  // An empty text keeps its buffer, the terminating zero alone: without one it would read,
+  // and be sent, as null (and a piece of length 0 leaves the SQLite driver reading whatever
+  // its fresh buffer held).
   StoreText(value);
   Finish(SQL_C_CHAR, SQL_LONGVARCHAR, false, SQL_DATA_AT_EXEC);
 }

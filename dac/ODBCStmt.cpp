@@ -47,10 +47,6 @@ bool isDataAtExecution(SQLLEN indicator) {
   return indicator == SQL_DATA_AT_EXEC || indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET;
 }
 
-bool isEmptyText(const TODBCParam& param) {
-  return param.CType() == SQL_C_CHAR && param.DataSize() > 0 && param.Data()[0] == '\0';
-}
-
 bool isDateTimeType(SQLSMALLINT sqlType) {
   switch (sqlType) {
     case SQL_TYPE_TIME: case SQL_TYPE_TIMESTAMP: case 106: case 110: case 112: case 113:
@@ -265,9 +261,6 @@ TODBCCustomStatement::TBinding TODBCCustomStatement::BindingFor(TODBCParam& para
   // A parameter of unknown direction is an input: 0 is no direction ODBC accepts.
   if (direction == 0) direction = SQL_PARAM_INPUT;
   const TODBCDriverKind driverKind = DriverKind();
-  // An empty text goes from its buffer: the SQLite driver stores whatever its fresh buffer
-  // held when a piece of length 0 is all it gets.
-  if (isDataAtExecution(param.Indicator()) && isEmptyText(param)) param.SetIndicator(SQL_NTS);
   const bool atExecution = isDataAtExecution(param.Indicator());
   SQLULEN columnSize;
   SQLPOINTER value;
@@ -318,9 +311,9 @@ void TODBCCustomStatement::SendDataAtExecution() {
 }
 
 void TODBCCustomStatement::PutParamData(const TODBCParam& param) {
-  // A text goes without its terminating zero.
-  SQLLEN total = param.DataSize();
-  if (param.CType() == SQL_C_CHAR && total > 0 && param.Data()[total - 1] == '\0') --total;
+  // A text goes with its terminating zero: the SQLite driver does not end the text it
+  // gathers by itself and reads on to the first zero it meets.
+  const SQLLEN total = param.DataSize();
   SQLLEN sent = 0;
   do {
     const SQLLEN chunk = std::min(kPutDataChunk, total - sent);
