@@ -89,6 +89,8 @@ void TConversion::LoadProducts() {
   TViewSuspension suspended(MDProducts);
   query.SetDatabase(&Database);
   query.SetTransaction(&TheTransaction);
+  // Walked once from first to last: the query keeps no copy of the rows it has passed.
+  query.SetUniDirectional(true);
   for (const std::string& line : ProductQueryLines()) query.AddSQL(line);
   query.Open();
   MDProducts.Close();

@@ -158,7 +158,8 @@ void TMemTable::InternalClose() {
 
 void TMemTable::InternalInitRecord(TRecordBuffer buffer) {
   WriteHeader(buffer, Header{0, -1, bfInserted});
-  editImage_ = store_.BlankImage();
+  // Assigned in place: a load appends many rows, each through this one image.
+  editImage_.assign(store_.RowSize(), 0);
 }
 
 void TMemTable::ClearCalcFields(TRecordBuffer buffer) {

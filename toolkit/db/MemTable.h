@@ -109,6 +109,8 @@ class TMemTable : public TDataSet {
   void ClearCalcFields(TRecordBuffer buffer) override;
 
  private:
+  class TLoadPair;
+
   struct Header {
     uint32_t rowId;
     int32_t rowIndex;

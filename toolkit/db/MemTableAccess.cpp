@@ -1,6 +1,8 @@
 // The in-memory table's random access, search, loading and view suspension.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <typeinfo>
 
 #include "toolkit/db/FieldClasses.h"
 #include "toolkit/db/MemTable.h"
@@ -30,7 +32,82 @@ void checkRange(const TField& field, int64_t value, int64_t low, int64_t high) {
                         " to " + std::to_string(high));
 }
 
+bool isPlainText(const TField& field) {
+  return field.DataType() == ftString && typeid(field) == typeid(TStringField);
+}
+
+bool isPlainInt32(const TField& field) {
+  return (field.DataType() == ftInteger || field.DataType() == ftAutoInc) &&
+         typeid(field) == typeid(TIntegerField) && field.DataSize() == 4;
+}
+
 }  // namespace
+
+// One source field and its target in a load. Where both hold the same kind of value, the
+// value goes from buffer to buffer and the target gets exactly the bytes that reading a
+// Variant and writing it would give, without the texts and Variants made on the way; the
+// cell is written as the field's own writer writes it, less the checks that hold for the
+// whole row.
+class TMemTable::TLoadPair {
+ public:
+  // column: the target's stored column; below 0 for a calculated field.
+  TLoadPair(TField& from, TField& to, int column) : from_(&from), to_(&to), column_(column) {
+    if (column < 0) return;
+    if (isPlainInt32(from) && isPlainInt32(to)) {
+      kind_ = Kind::Int32;
+    } else if (isPlainText(from) && isPlainText(to) && to.Size() > 0 &&
+               to.DataSize() - 1 >= 4 * to.Size()) {
+      // Cut to its width in characters, a text fits the target's buffer of 4 bytes a
+      // character: the byte cut of a string field's writer never applies.
+      kind_ = Kind::Text;
+      source_.assign(static_cast<size_t>(std::max(from.DataSize(), 0)) + 1, '\0');
+      target_.assign(static_cast<size_t>(to.DataSize()), '\0');
+    }
+  }
+
+  // inserting: the table holds the image of a row being inserted.
+  void Transfer(TMemTable& table, bool inserting) {
+    switch (kind_) {
+      case Kind::Int32: return TransferInt32(table, inserting);
+      case Kind::Text: return TransferText(table, inserting);
+      case Kind::General: return to_->SetAsVariant(from_->AsVariant());
+    }
+  }
+
+ private:
+  enum class Kind { General, Int32, Text };
+
+  void Write(TMemTable& table, bool inserting, const void* value) {
+    if (!inserting || to_->ReadOnly()) return to_->SetData(value);
+    table.WriteCell(table.editImage_.data(), column_, *to_, value);
+    table.DataEvent(deFieldChange, reinterpret_cast<intptr_t>(to_));
+  }
+
+  void TransferInt32(TMemTable& table, bool inserting) {
+    int32_t value = 0;
+    Write(table, inserting, from_->GetData(&value) ? &value : nullptr);
+  }
+
+  void TransferText(TMemTable& table, bool inserting) {
+    std::fill(source_.begin(), source_.end(), '\0');
+    if (!from_->GetData(source_.data())) return Write(table, inserting, nullptr);
+    const std::string_view text(source_.data(), strnlen(source_.data(), source_.size() - 1));
+    const size_t width = static_cast<size_t>(to_->Size());
+    // A text of no more bytes than the width has no more characters either.
+    const size_t length = text.size() <= width || Utf8Length(text) <= width
+                              ? text.size()
+                              : Utf8CutToChars(text, width).size();
+    std::memcpy(target_.data(), text.data(), length);
+    Write(table, inserting, target_.data());
+    std::memset(target_.data(), 0, length);
+  }
+
+  TField* from_;
+  TField* to_;
+  int column_;
+  Kind kind_ = Kind::General;
+  std::vector<char> source_, target_;
+};
 
 // ---------------------------------------------------------------- cells
 
@@ -197,21 +274,24 @@ std::vector<Variant> TMemTable::LookupValues(const std::string& keyFields,
 
 void TMemTable::LoadFromDataSet(TDataSet& source, const TFieldMapping& mapping, bool fireBeforePost) {
   CheckActive();
-  std::vector<std::pair<TField*, TField*>> pairs;
+  std::vector<TLoadPair> pairs;
   if (!source.Active()) source.Open();
   if (mapping.empty()) {
     for (int i = 0; i < source.FieldCount(); ++i)
       if (TField* target = FindField(source.Fields()[i].FieldName()); target && target->FieldKind() == fkData)
-        pairs.emplace_back(&source.Fields()[i], target);
+        pairs.emplace_back(source.Fields()[i], *target, ColumnOf(*target));
   } else {
-    for (const auto& [from, to] : mapping) pairs.emplace_back(&source.FieldByName(from), &FieldByName(to));
+    for (const auto& [from, to] : mapping) {
+      TField& target = FieldByName(to);
+      pairs.emplace_back(source.FieldByName(from), target, ColumnOf(target));
+    }
   }
   BeginUpdate();
   source.DisableControls();
   try {
     for (source.First(); !source.Eof(); source.Next()) {
       Append();
-      for (const auto& [from, to] : pairs) to->SetAsVariant(from->AsVariant());
+      for (TLoadPair& pair : pairs) pair.Transfer(*this, State() == dsInsert && !editImage_.empty());
       PostRecord(fireBeforePost);
     }
   } catch (...) {

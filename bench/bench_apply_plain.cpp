@@ -1,0 +1,219 @@
+// The plain side of the apply benchmark: the engine's three statements with "?" markers,
+// prepared and bound once, executed for the marked products in the engine's order.
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "bench_conversion_apply.h"
+#include "bench_measure.h"
+#include "bench_plain.h"
+#include "conversion/ConversionSQL.h"
+#include "conversion/ProductQuery.h"
+#include "dac/ODBCApi.h"
+#include "dac/ODBCHandle.h"
+#include "dac/ParamParser.h"
+#include "toolkit/db/TextUtils.h"
+
+namespace benchconv {
+
+namespace {
+
+struct TMarked {
+  SQLINTEGER Code, Family, SubFamily, ActTable, NewTable;
+};
+
+struct TRate {
+  SQLINTEGER Tax;
+  double Value;
+  SQLINTEGER Region;
+};
+
+struct TBound {
+  SQLINTEGER Integer = 0;
+  double Float = 0;
+  SQLLEN Indicator = 0;
+};
+
+void ExecDirect(SQLHSTMT statement, const std::vector<std::string>& lines) {
+  const std::string sql = JoinLines(lines);
+  CheckStatement(statement,
+                 odbcapi::SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+                                        SQL_NTS));
+}
+
+// An empty code reads 0, as the engine's fields read it.
+SQLINTEGER IntegerOrZero(SQLINTEGER value, SQLLEN indicator) {
+  return indicator == SQL_NULL_DATA ? 0 : value;
+}
+
+std::vector<TMarked> ReadMarked(SQLHDBC connection) {
+  dac::TODBCHandle statement(SQL_HANDLE_STMT);
+  statement.Allocate(connection);
+  SQLHSTMT handle = statement.Get();
+  ExecDirect(handle, conversion::ProductQueryLines());
+  // product_code, family_code (the product's fo family), subfamily_code, act_table_tax
+  const SQLUSMALLINT columns[4] = {1, 6, 7, 12};
+  SQLINTEGER values[4] = {};
+  SQLLEN indicators[4] = {};
+  for (int i = 0; i < 4; ++i)
+    CheckStatement(handle, odbcapi::SQLBindCol(handle, columns[i], SQL_C_SLONG, &values[i], 4,
+                                               &indicators[i]));
+  std::vector<TMarked> marked;
+  for (SQLRETURN rc; marked.size() < size_t(kMarkedProducts) &&
+                     (rc = odbcapi::SQLFetch(handle)) != SQL_NO_DATA;) {
+    CheckStatement(handle, rc);
+    SQLINTEGER v[4];
+    for (int i = 0; i < 4; ++i) v[i] = IntegerOrZero(values[i], indicators[i]);
+    if (const int newTax = NewTableTaxFor(v[3])) marked.push_back({v[0], v[1], v[2], v[3], newTax});
+  }
+  return marked;
+}
+
+std::vector<TRate> ReadRates(SQLHDBC connection) {
+  dac::TODBCHandle statement(SQL_HANDLE_STMT);
+  statement.Allocate(connection);
+  SQLHSTMT handle = statement.Get();
+  ExecDirect(handle, conversion::AuxIvasSQL());
+  TRate row{};
+  SQLLEN indicators[3] = {};
+  CheckStatement(handle, odbcapi::SQLBindCol(handle, 1, SQL_C_SLONG, &row.Tax, 4, &indicators[0]));
+  CheckStatement(handle, odbcapi::SQLBindCol(handle, 2, SQL_C_DOUBLE, &row.Value, 8, &indicators[1]));
+  CheckStatement(handle, odbcapi::SQLBindCol(handle, 3, SQL_C_SLONG, &row.Region, 4, &indicators[2]));
+  std::vector<TRate> rates;
+  for (SQLRETURN rc; (rc = odbcapi::SQLFetch(handle)) != SQL_NO_DATA;) {
+    CheckStatement(handle, rc);
+    // A rate that is not there converts nothing, as in the engine.
+    if (indicators[1] == SQL_NULL_DATA) continue;
+    rates.push_back({IntegerOrZero(row.Tax, indicators[0]), row.Value,
+                     IntegerOrZero(row.Region, indicators[2])});
+  }
+  return rates;
+}
+
+class TPlainApply {
+ public:
+  // execute false: records what would be executed instead.
+  TPlainApply(SQLHDBC connection, bool execute) : connection_(connection), execute_(execute) {
+    Prepare(0, conversion::UpdateProdsSQL());
+    Prepare(1, conversion::UpdatePricesSQL());
+    Prepare(2, conversion::UpdateFamPricesSQL());
+    newTable_ = &Variable("NEW_TABLE_TAX").Integer;
+    newDirect_ = &Variable("NEW_DIRECT_TAX").Integer;
+    newPurchase_ = &Variable("NEW_PURCHASE_TAX").Integer;
+    product_ = &Variable("PRODUCT_CODE").Integer;
+    oldValue_ = &Variable("OLD_TAXVALUE").Float;
+    newValue_ = &Variable("NEW_TAXVALUE").Float;
+    region_ = &Variable("FISCALREGION").Integer;
+    family_ = &Variable("FAMILY_CODE").Integer;
+    subFamily_ = &Variable("FAMILY_SUBCODE").Integer;
+  }
+
+  void Run(const std::vector<TMarked>& products) {
+    const std::vector<TRate> rates = ReadRates(connection_);
+    std::map<std::pair<SQLINTEGER, SQLINTEGER>, double> oldRates;
+    for (const TRate& rate : rates) oldRates.emplace(std::make_pair(rate.Tax, rate.Region), rate.Value);
+    std::set<std::tuple<SQLINTEGER, SQLINTEGER, SQLINTEGER>> convertedFamilies;
+    for (const TMarked& product : products) {
+      *newTable_ = product.NewTable;
+      *newDirect_ = 0;
+      *newPurchase_ = 0;
+      *product_ = product.Code;
+      Execute(0);
+      for (const TRate& target : rates) {
+        if (target.Tax != product.NewTable) continue;
+        const auto old = oldRates.find({product.ActTable, target.Region});
+        if (old == oldRates.end()) continue;
+        *oldValue_ = old->second;
+        *newValue_ = target.Value;
+        *region_ = target.Region;
+        Execute(1);
+        if (!convertedFamilies.insert({product.Family, product.SubFamily, target.Region}).second)
+          continue;
+        *family_ = product.Family;
+        *subFamily_ = product.SubFamily;
+        Execute(2);
+      }
+    }
+  }
+
+  std::vector<TExecution> Recorded;
+
+ private:
+  struct TMarker {
+    TBound* Value;
+    bool IsFloat;
+  };
+
+  TBound& Variable(const std::string& name) {
+    for (auto& [known, bound] : variables_)
+      if (db::SameName(known, name)) return bound;
+    return variables_[name];
+  }
+
+  static bool IsFloatMarker(const std::string& name) {
+    return db::SameName(name, "OLD_TAXVALUE") || db::SameName(name, "NEW_TAXVALUE");
+  }
+
+  void Prepare(int which, const conversion::TSQLLines& lines) {
+    std::vector<std::string> names;
+    std::string sql = dac::ParseParamMarkers(JoinLines(lines), &names);
+    dac::TODBCHandle& statement = statements_[which];
+    statement.Allocate(connection_);
+    SQLHSTMT handle = statement.Get();
+    CheckStatement(handle, odbcapi::SQLPrepare(handle, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS));
+    for (size_t i = 0; i < names.size(); ++i) {
+      TBound& bound = Variable(names[i]);
+      const bool isFloat = IsFloatMarker(names[i]);
+      markers_[which].push_back({&bound, isFloat});
+      CheckStatement(handle, odbcapi::SQLBindParameter(
+                                 handle, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT,
+                                 isFloat ? SQL_C_DOUBLE : SQL_C_SLONG, isFloat ? SQL_DOUBLE : SQL_INTEGER,
+                                 0, 0, isFloat ? static_cast<SQLPOINTER>(&bound.Float) : &bound.Integer,
+                                 0, &bound.Indicator));
+    }
+  }
+
+  void Execute(int which) {
+    if (execute_) {
+      CheckStatement(statements_[which].Get(), odbcapi::SQLExecute(statements_[which].Get()));
+      return;
+    }
+    TExecution execution{which, {}};
+    for (const TMarker& marker : markers_[which])
+      execution.Values.push_back(marker.IsFloat ? marker.Value->Float : marker.Value->Integer);
+    Recorded.push_back(std::move(execution));
+  }
+
+  SQLHDBC connection_;
+  bool execute_;
+  // A std::map keeps each bound variable where it is while others are added.
+  std::map<std::string, TBound> variables_;
+  dac::TODBCHandle statements_[3] = {dac::TODBCHandle(SQL_HANDLE_STMT), dac::TODBCHandle(SQL_HANDLE_STMT),
+                                     dac::TODBCHandle(SQL_HANDLE_STMT)};
+  std::vector<TMarker> markers_[3];
+  SQLINTEGER *newTable_, *newDirect_, *newPurchase_, *product_, *region_, *family_, *subFamily_;
+  double *oldValue_, *newValue_;
+};
+
+}  // namespace
+
+std::vector<TExecution> PlainExecutions(const std::vector<std::string>& params) {
+  TPlainConnection connection(params);
+  TPlainApply apply(connection.Handle(), false);
+  apply.Run(ReadMarked(connection.Handle()));
+  return apply.Recorded;
+}
+
+double PlainApply(const std::vector<std::string>& params) {
+  TPlainConnection connection(params);
+  const std::vector<TMarked> marked = ReadMarked(connection.Handle());
+  connection.Connection().StartTransaction();
+  const double seconds = SecondsOf([&] {
+    TPlainApply apply(connection.Handle(), true);
+    apply.Run(marked);
+  });
+  connection.Connection().Rollback();
+  return seconds;
+}
+
+}  // namespace benchconv

@@ -1,0 +1,213 @@
+// The conversion engine at scale, on SQLite and on PostgreSQL, each against plain ODBC on the
+// same driver through the same driver manager:
+//  - loading 10,000 and 100,000 generated products with LoadProducts into MDProducts, against
+//    a loop that fetches the same product query into bound columns (time per row, peak
+//    memory against the raw size of the rows; each run in a process of its own);
+//  - applying 10,000 marked products in 3 fiscal regions with ApplyConversion, against a loop
+//    that executes the same statements in the same order with the same values, prepared and
+//    bound once (checked execution by execution through the layer's SQL monitor first).
+// Every figure is the median of several runs, the two sides taking turns.
+//
+//   bench_conversion [sqlite|postgresql] [load|apply] [--runs N] [--dir DIR]
+//     DIR holds the SQLite files (default: the temporary folder). Without MORVEL_PG_DIR the
+//     PostgreSQL part starts and stops a server of its own (tests/pg/pgctl.sh).
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_conversion_apply.h"
+#include "bench_conversion_load.h"
+#include "bench_measure.h"
+#include "bench_server.h"
+#include "dac/ODBCApi.h"
+#include "dac/ODBCConnection.h"
+#include "tools/hostgen/HostBuilder.h"
+
+using namespace benchconv;
+
+namespace {
+
+constexpr int kLoadSizes[] = {10000, 100000};
+
+struct TOptions {
+  std::string Only, Part;
+  int Runs = 5;
+  std::string Dir = std::filesystem::temp_directory_path().string();
+};
+
+// A generated host database of the benchmark's own; dropped at the end.
+class TBenchHost {
+ public:
+  TBenchHost(const std::string& kind, int products, const TOptions& options,
+             const std::vector<std::string>& serverParams) {
+    const std::string name = "bench_conversion_" + std::to_string(getpid()) + "_" + std::to_string(products);
+    if (kind == "SQLite") {
+      target_ = hostgen::THostTarget::SqliteFile(options.Dir + "/" + name + ".sqlite");
+    } else {
+      target_.Params = serverParams;
+      target_.Schema = name;
+    }
+    hostgen::THostShape shape;
+    shape.Products = products;
+    shape.Families = 50;
+    shape.SubFamilies = 4;
+    shape.Regions = 3;
+    const double seconds = SecondsOf(
+        [&] { hostgen::BuildHost(target_, shape, MORVEL_SOURCE_DIR "/demo/schema.sql"); });
+    std::printf("host database: %d products, %d families x %d sub-families, %d regions, built in %.1f s\n",
+                products, shape.Families, shape.SubFamilies, shape.Regions, seconds);
+  }
+  ~TBenchHost() {
+    try {
+      if (!target_.FreshFile.empty()) std::filesystem::remove(target_.FreshFile);
+      if (target_.Schema.empty()) return;
+      dac::TODBCConnection connection;
+      connection.SetLoginPrompt(false);
+      connection.SetParams(target_.Params);
+      connection.Open();
+      hostgen::ExecDirect(connection.Handle(), "DROP SCHEMA " + target_.Schema + " CASCADE");
+    } catch (...) {
+    }
+  }
+  TBenchHost(const TBenchHost&) = delete;
+  TBenchHost& operator=(const TBenchHost&) = delete;
+
+  std::vector<std::string> Params() const { return target_.ConnectParams(); }
+
+ private:
+  hostgen::THostTarget target_;
+};
+
+struct TLoadFigures {
+  std::vector<double> Plain, Engine, Ratio, PlainPeak, EnginePeak, EngineHeap;
+  TLoadResult Last;
+  long RawBytes = 0;
+};
+
+TLoadFigures MeasureLoad(const TBenchHost& host, int runs) {
+  const std::vector<std::string> params = host.Params();
+  TLoadFigures figures;
+  for (int run = 0; run < runs; ++run) {
+    const TLoadResult plain = InChild<TLoadResult>([&] { return PlainLoad(params); });
+    const TLoadResult engine = InChild<TLoadResult>([&] { return EngineLoad(params); });
+    if (engine.Rows != plain.Rows)
+      throw std::runtime_error("the engine loaded " + std::to_string(engine.Rows) + " rows, the plain loop " +
+                               std::to_string(plain.Rows));
+    figures.Plain.push_back(plain.Seconds);
+    figures.Engine.push_back(engine.Seconds);
+    figures.Ratio.push_back(engine.Seconds / plain.Seconds);
+    figures.PlainPeak.push_back(double(plain.PeakKb));
+    figures.EnginePeak.push_back(double(engine.PeakKb));
+    figures.EngineHeap.push_back(double(engine.HeapBytes));
+    figures.Last = engine;
+    figures.RawBytes = plain.RawBytes;
+  }
+  return figures;
+}
+
+void ReportLoad(int products, const TLoadFigures& f) {
+  const double rows = double(f.Last.Rows);
+  const double rawKb = double(f.RawBytes) / 1024;
+  const double plainPeak = Median(f.PlainPeak), enginePeak = Median(f.EnginePeak);
+  const double heapKb = Median(f.EngineHeap) / 1024;
+  std::printf("  %6d products %6.0f rows: plain %7.3f s %5.2f us/row | LoadProducts %7.3f s %5.2f us/row"
+              " | ratio %.2f (pairs: %.2f)\n",
+              products, rows, Median(f.Plain), Median(f.Plain) * 1e6 / rows, Median(f.Engine),
+              Median(f.Engine) * 1e6 / rows, Median(f.Engine) / Median(f.Plain), Median(f.Ratio));
+  std::printf("         memory: raw rows %.0f KB (%.0f B a row); peak above start: plain %.0f KB"
+              " (the driver's result and buffers, %.2fx raw), LoadProducts %.0f KB (%.2fx raw),"
+              " %.0f KB above plain; MDProducts keeps %.0f KB (%.2fx raw, %.0f B a row)\n",
+              rawKb, double(f.RawBytes) / rows, plainPeak, plainPeak / rawKb, enginePeak,
+              enginePeak / rawKb, enginePeak - plainPeak, heapKb, heapKb / rawKb, heapKb * 1024 / rows);
+}
+
+void CheckSameStatements(const std::vector<std::string>& params) {
+  TStatementCounts engineCounts;
+  const std::vector<TExecution> engine = EngineExecutions(params, engineCounts);
+  const std::vector<TExecution> plain = PlainExecutions(params);
+  const TStatementCounts plainCounts = CountsOf(plain);
+  std::printf("  statements (SQL monitor on the engine | plain loop): QUpdateProds %ld | %ld, "
+              "QUpdatePrices %ld | %ld, QUpdateFamPrices %ld | %ld, total %ld | %ld; "
+              "other executions in the apply: %ld\n",
+              engineCounts.ByStatement[0], plainCounts.ByStatement[0], engineCounts.ByStatement[1],
+              plainCounts.ByStatement[1], engineCounts.ByStatement[2], plainCounts.ByStatement[2],
+              engineCounts.Total(), plainCounts.Total(), engineCounts.Others);
+  const std::string difference = FirstDifference(engine, plain);
+  if (!difference.empty()) throw std::runtime_error("the two sides differ: " + difference);
+  std::printf("  same statements in the same order with the same values: yes\n");
+}
+
+void MeasureApply(const TBenchHost& host, int runs) {
+  const std::vector<std::string> params = host.Params();
+  CheckSameStatements(params);
+  std::vector<double> plain, engine, ratio;
+  for (int run = 0; run < runs; ++run) {
+    plain.push_back(PlainApply(params));
+    engine.push_back(EngineApply(params));
+    ratio.push_back(engine.back() / plain.back());
+  }
+  std::printf("  %d marked products: plain %.3f s | ApplyConversion %.3f s | ratio %.2f (pairs: %.2f,"
+              " from %.2f to %.2f)\n",
+              kMarkedProducts, Median(plain), Median(engine), Median(engine) / Median(plain),
+              Median(ratio), *std::min_element(ratio.begin(), ratio.end()),
+              *std::max_element(ratio.begin(), ratio.end()));
+}
+
+void Benchmark(const std::string& kind, const TOptions& options,
+               const std::vector<std::string>& serverParams) {
+  std::printf("=== %s (medians of %d runs)\n", kind.c_str(), options.Runs);
+  std::vector<std::unique_ptr<TBenchHost>> hosts;
+  for (int products : kLoadSizes)
+    if (options.Part != "apply" || products == kLoadSizes[std::size(kLoadSizes) - 1])
+      hosts.push_back(std::make_unique<TBenchHost>(kind, products, options, serverParams));
+  if (options.Part != "apply") {
+    std::printf("load: LoadProducts against a bound-column fetch loop, each run a process of its own\n");
+    for (size_t i = 0; i < hosts.size(); ++i) ReportLoad(kLoadSizes[i], MeasureLoad(*hosts[i], options.Runs));
+  }
+  if (options.Part == "load") return;
+  std::printf("apply: ApplyConversion against the same statements prepared once, in one transaction, "
+              "rolled back\n");
+  MeasureApply(*hosts.back(), options.Runs);
+}
+
+TOptions ParseOptions(int argc, char** argv) {
+  TOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "sqlite" || arg == "postgresql")
+      options.Only = arg;
+    else if (arg == "load" || arg == "apply")
+      options.Part = arg;
+    else if (arg == "--runs" && i + 1 < argc)
+      options.Runs = std::max(1, std::stoi(argv[++i]));
+    else if (arg == "--dir" && i + 1 < argc)
+      options.Dir = argv[++i];
+    else
+      throw std::invalid_argument("usage: bench_conversion [sqlite|postgresql] [load|apply] [--runs N] [--dir DIR]");
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const TOptions options = ParseOptions(argc, argv);
+    dac::RequireODBCLibrary();
+    if (options.Only.empty() || options.Only == "sqlite") Benchmark("SQLite", options, {});
+    if (options.Only.empty() || options.Only == "postgresql") {
+      TBenchServer server;
+      Benchmark("PostgreSQL", options, server.Params());
+    }
+    return 0;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "bench_conversion: %s\n", error.what());
+    return 1;
+  }
+}

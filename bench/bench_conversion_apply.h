@@ -1,0 +1,44 @@
+#pragma once
+// Applying the conversion: ApplyConversion over marked products against a plain ODBC loop
+// that executes the same statements (the engine's SQL with "?" for the named markers,
+// prepared once, bound once) in the same order with the same values.
+#include <string>
+#include <vector>
+
+namespace benchconv {
+
+// The products marked: the first ones in the load's order whose table-service tax is the
+// intermediate or the normal rate, each given the other one, so that every marked product
+// runs the product statement and the price statement in every region.
+constexpr int kMarkedProducts = 10000;
+int NewTableTaxFor(int currentTableTax);
+
+// One execution: which statement (0 product taxes, 1 product price, 2 family price) and its
+// parameter values in marker order.
+struct TExecution {
+  int Statement;
+  std::vector<double> Values;
+};
+
+struct TStatementCounts {
+  long ByStatement[3] = {0, 0, 0};
+  long Others = 0;  // other statements executed during the apply (the tax value lists)
+  long Total() const { return ByStatement[0] + ByStatement[1] + ByStatement[2]; }
+};
+
+// The engine's executions of one apply, as the layer's SQL monitor sees them.
+std::vector<TExecution> EngineExecutions(const std::vector<std::string>& params,
+                                         TStatementCounts& counts);
+// What the plain loop would execute, without executing it.
+std::vector<TExecution> PlainExecutions(const std::vector<std::string>& params);
+// Counts of a list of executions.
+TStatementCounts CountsOf(const std::vector<TExecution>& executions);
+// Where two lists first differ; empty when they are the same.
+std::string FirstDifference(const std::vector<TExecution>& engine,
+                            const std::vector<TExecution>& plain);
+
+// Seconds of one apply, rolled back afterwards.
+double PlainApply(const std::vector<std::string>& params);
+double EngineApply(const std::vector<std::string>& params);
+
+}  // namespace benchconv

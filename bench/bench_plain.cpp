@@ -1,0 +1,40 @@
+#include "bench_plain.h"
+
+#include "dac/ODBCApi.h"
+#include "dac/ODBCError.h"
+
+namespace benchconv {
+
+namespace {
+
+// psqlODBC's connection attribute for server-side preparation.
+constexpr SQLINTEGER kPsqlServerSidePrepare = 65540;
+
+bool IsPostgreSQL(const std::vector<std::string>& params) {
+  for (const std::string& line : params)
+    if (line.find("PostgreSQL") != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+TPlainConnection::TPlainConnection(const std::vector<std::string>& params) {
+  connection_.SetLoginPrompt(false);
+  connection_.SetParams(params);
+  connection_.Open();
+  if (IsPostgreSQL(params))
+    connection_.SetConnectAttr(kPsqlServerSidePrepare, reinterpret_cast<SQLPOINTER>(0),
+                               SQL_IS_INTEGER);
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+void CheckStatement(SQLHSTMT statement, SQLRETURN rc) {
+  if (rc != SQL_NO_DATA) dac::ODBCCheck(SQL_HANDLE_STMT, statement, rc);
+}
+
+}  // namespace benchconv
