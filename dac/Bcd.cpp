@@ -133,7 +133,9 @@ bool TryTextToBcd(const std::string& text, db::TBcdRecord& bcd) {
     }
     n = kMaxPrecision;  // drops fraction digits only
   }
-  if (n == 0) {
+  // Nothing left, or only the separator ("0.", "-0.", "."): zero, as "", "-" and "5." (five)
+  // already read. Packing the separator alone would give a record of no digits.
+  if (n == 0 || (n == 1 && text[cursor] == ds)) {
     SetZero(bcd, 10);
     return true;
   }

@@ -1,16 +1,23 @@
 #include "dac/ParamLines.h"
 
-#include <strings.h>
-
 namespace dac {
 namespace {
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Every byte counts, a NUL too (strncasecmp would stop there and match a different key), and
+// only ASCII letters fold, whatever the locale.
+bool sameKey(const std::string& line, size_t length, const std::string& key) {
+  if (length != key.size()) return false;
+  for (size_t i = 0; i < length; ++i)
+    if (asciiUpper(line[i]) != asciiUpper(key[i])) return false;
+  return true;
+}
+
 // Index of the first line whose key matches, or -1.
 long findKey(const TStrings& lines, const std::string& key) {
   for (size_t i = 0; i < lines.size(); ++i) {
     size_t equals = lines[i].find('=');
-    if (equals == std::string::npos) continue;
-    if (equals == key.size() && strncasecmp(lines[i].data(), key.data(), equals) == 0)
-      return static_cast<long>(i);
+    if (equals != std::string::npos && sameKey(lines[i], equals, key)) return static_cast<long>(i);
   }
   return -1;
 }

@@ -1,11 +1,9 @@
 #include "dac/SQLServerRewrite.h"
 
-// GCC 12 reports uninitialised std::function members inside libstdc++'s own regex compiler at
-// -O2; the warning is about the library's code, not this file's.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <regex>
 #include <stdexcept>
 #include <vector>
+
+#include "dac/RewritePattern.h"
 
 namespace dac {
 namespace {
@@ -16,9 +14,10 @@ struct TRewriteRule {
   int Passes;
 };
 
-// Patterns and replacements as the dialect needs them, character for character. Under
-// ECMAScript "[^{dbo.}]" and "[^{left}]" stay character classes (not a word), escapes such as
-// "\'" or "\:" inside a class stand for the character itself, and "$n" inserts group n.
+// Patterns and replacements as the dialect needs them, character for character, in the syntax
+// of ECMAScript regular expressions: "[^{dbo.}]" and "[^{left}]" stay character classes (not
+// a word), escapes such as "\'" or "\:" inside a class stand for the character itself, and
+// "$n" inserts group n.
 const TRewriteRule kRules[] = {
     {R"(([^{dbo.}])(nvl_float\(|round\(|trunc\(|\bnmod\b\(|\bmod\b\(|nmax\(|string_replace\(|strlength\(|strpos\(|datetoiso\(|rightfill\())",
      "$1dbo.$2", 3},
@@ -46,28 +45,36 @@ const TRewriteRule kRules[] = {
 };
 constexpr size_t kRuleCount = sizeof kRules / sizeof kRules[0];
 
-// Compiled once, on first use.
-const std::vector<std::regex>& CompiledRules() {
-  static const std::vector<std::regex> compiled = [] {
-    std::vector<std::regex> result;
+// Compiled once, on first use. The engine's time grows with the text's length only: a
+// backtracking one recursed per character and overflowed the stack on long statements.
+const std::vector<TRewritePattern>& CompiledRules() {
+  static const std::vector<TRewritePattern> compiled = [] {
+    std::vector<TRewritePattern> result;
     result.reserve(kRuleCount);
-    for (const TRewriteRule& rule : kRules)
-      result.emplace_back(rule.Pattern, std::regex::ECMAScript | std::regex::icase);
+    for (const TRewriteRule& rule : kRules) result.emplace_back(rule.Pattern, true);
     return result;
   }();
   return compiled;
+}
+
+const TRewriteRule& Rule(size_t index) {
+  if (index >= kRuleCount) throw std::out_of_range("SQL Server rewriting rule index");
+  return kRules[index];
 }
 
 }  // namespace
 
 size_t SQLServerRuleCount() { return kRuleCount; }
 
+const char* SQLServerRulePattern(size_t index) { return Rule(index).Pattern; }
+const char* SQLServerRuleReplacement(size_t index) { return Rule(index).Replacement; }
+int SQLServerRulePasses(size_t index) { return Rule(index).Passes; }
+
 std::string ApplySQLServerRule(size_t index, const std::string& sql) {
-  if (index >= kRuleCount) throw std::out_of_range("SQL Server rewriting rule index");
-  const std::regex& pattern = CompiledRules()[index];
+  const TRewriteRule& rule = Rule(index);
   std::string text = sql;
-  for (int pass = 0; pass < kRules[index].Passes; ++pass)
-    text = std::regex_replace(text, pattern, kRules[index].Replacement);
+  for (int pass = 0; pass < rule.Passes; ++pass)
+    text = CompiledRules()[index].ReplaceAll(text, rule.Replacement);
   return text;
 }
 

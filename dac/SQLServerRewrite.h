@@ -14,4 +14,10 @@ std::string RewriteForSQLServer(const std::string& sql);
 size_t SQLServerRuleCount();
 std::string ApplySQLServerRule(size_t index, const std::string& sql);
 
+// The rule's pattern (an ECMAScript regular expression, matched ignoring case), its
+// replacement ("$n" for group n) and its number of passes.
+const char* SQLServerRulePattern(size_t index);
+const char* SQLServerRuleReplacement(size_t index);
+int SQLServerRulePasses(size_t index);
+
 }  // namespace dac

@@ -14,7 +14,9 @@ constexpr std::uint32_t kSegmentNote = 4;  // PT_NOTE
 // Bounds-checked little/big-endian reads over the image; a read past the end fails the parse.
 class TElfImage {
  public:
-  explicit TElfImage(std::string_view image) : image_(image) {}
+  // A file's note sections and segments cover each note once or twice; a damaged file whose
+  // tables point many times at the same notes is read in time linear in its size all the same.
+  explicit TElfImage(std::string_view image) : image_(image), notesLeft_(2 * (image.size() / 12) + 8) {}
 
   bool Parse() {
     if (image_.size() < 52 || image_.substr(0, 4) != "\x7f" "ELF") return false;
@@ -41,9 +43,16 @@ class TElfImage {
     if (offset > image_.size() || image_.size() - offset < size) return {};
     return image_.substr(offset, size);
   }
+  // False once the notes that a file of this size can hold have been read.
+  bool TakeNote() const {
+    if (notesLeft_ == 0) return false;
+    --notesLeft_;
+    return true;
+  }
 
  private:
   std::string_view image_;
+  mutable std::uint64_t notesLeft_;
   bool wide_ = false;
   bool bigEndian_ = false;
 };
@@ -52,20 +61,22 @@ std::uint64_t Padded(std::uint64_t size, std::uint64_t align) {
   return (size + align - 1) / align * align;
 }
 
-// Walks the notes of one note section or segment.
+// Walks the notes of one note section or segment. The descriptor and the next note start at
+// the alignment counted from the note's start (12 header bytes and the name), as readers of
+// 8-byte aligned notes count it.
 std::optional<TFixedFileInfo> FindInNotes(const TElfImage& elf, std::uint64_t offset,
                                           std::uint64_t size, std::uint64_t align) {
   align = align == 8 ? 8 : 4;
   std::uint64_t end = offset + size;
   if (end < offset) return std::nullopt;
-  while (end - offset >= 12) {
+  while (end - offset >= 12 && elf.TakeNote()) {
     std::uint64_t nameSize, descSize, type;
     if (!elf.Read(offset, 4, nameSize) || !elf.Read(offset + 4, 4, descSize) ||
         !elf.Read(offset + 8, 4, type))
       return std::nullopt;
     std::uint64_t name = offset + 12;
-    std::uint64_t desc = name + Padded(nameSize, align);
-    std::uint64_t next = desc + Padded(descSize, align);
+    std::uint64_t desc = offset + Padded(12 + nameSize, align);
+    std::uint64_t next = offset + Padded(desc - offset + descSize, align);
     if (next > end) return std::nullopt;
     if (type == kVersionNoteType && descSize == kVersionNoteSize &&
         elf.Bytes(name, nameSize) == std::string_view(kVersionNoteOwner, sizeof kVersionNoteOwner)) {
@@ -80,12 +91,13 @@ std::optional<TFixedFileInfo> FindInNotes(const TElfImage& elf, std::uint64_t of
   return std::nullopt;
 }
 
-// Section table, when the file has one (a stripped file keeps its note sections).
+// Section table, when the file has one (a stripped file keeps its note sections). Entries
+// shorter than the standard ones would overlap: such a table is not read.
 std::optional<TFixedFileInfo> FindInSections(const TElfImage& elf) {
   bool wide = elf.Wide();
   std::uint64_t tableOffset, entrySize, count;
   if (!elf.ReadWord(wide ? 0x28 : 0x20, tableOffset) || !elf.Read(wide ? 0x3A : 0x2E, 2, entrySize) ||
-      !elf.Read(wide ? 0x3C : 0x30, 2, count) || tableOffset == 0)
+      !elf.Read(wide ? 0x3C : 0x30, 2, count) || tableOffset == 0 || entrySize < (wide ? 64u : 40u))
     return std::nullopt;
   for (std::uint64_t i = 0; i < count; ++i) {
     std::uint64_t header = tableOffset + i * entrySize, type, offset, size, align;
@@ -100,12 +112,12 @@ std::optional<TFixedFileInfo> FindInSections(const TElfImage& elf) {
   return std::nullopt;
 }
 
-// Program headers, for files whose section table is gone.
+// Program headers, for files whose section table is gone; the same rule for their size.
 std::optional<TFixedFileInfo> FindInSegments(const TElfImage& elf) {
   bool wide = elf.Wide();
   std::uint64_t tableOffset, entrySize, count;
   if (!elf.ReadWord(wide ? 0x20 : 0x1C, tableOffset) || !elf.Read(wide ? 0x36 : 0x2A, 2, entrySize) ||
-      !elf.Read(wide ? 0x38 : 0x2C, 2, count) || tableOffset == 0)
+      !elf.Read(wide ? 0x38 : 0x2C, 2, count) || tableOffset == 0 || entrySize < (wide ? 56u : 32u))
     return std::nullopt;
   for (std::uint64_t i = 0; i < count; ++i) {
     std::uint64_t header = tableOffset + i * entrySize, type, offset, size, align;

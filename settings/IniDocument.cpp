@@ -74,18 +74,21 @@ TIniDocument::TLine TIniDocument::ParseLine(std::string_view text) {
 }
 
 TIniDocument TIniDocument::FromText(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  // An editor may add a mark to a file that had one: a mark left on the first line would be
+  // dropped by the next read, after a save, and the line would change meaning.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  while (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
   CheckIsText(text);
   TIniDocument document;
-  std::size_t firstBreak = text.find('\n');
-  if (firstBreak != std::string_view::npos && firstBreak > 0 && text[firstBreak - 1] == '\r')
-    document.lineBreak_ = "\r\n";
+  // Every CR and LF ends a line, so no line keeps one: a line break in a line would be read
+  // as a break after the document is saved with its own line breaks.
   while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    document.lines_.push_back(ParseLine(line));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    std::size_t end = text.find_first_of("\r\n");
+    document.lines_.push_back(ParseLine(text.substr(0, end)));
+    if (end == std::string_view::npos) break;
+    std::size_t breakLength = text.substr(end, 2) == "\r\n" ? 2 : 1;
+    if (document.lines_.size() == 1) document.lineBreak_ = text.substr(end, breakLength);
+    text.remove_prefix(end + breakLength);
   }
   return document;
 }

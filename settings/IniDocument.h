@@ -13,10 +13,12 @@ namespace settings {
 class TIniDocument {
  public:
   // Throws ESettingsError when text is not text: invalid UTF-8, NUL or other control bytes.
+  // Lines end at CR LF, LF or a bare CR; byte-order marks at the start are dropped.
   static TIniDocument FromText(std::string_view text);
   // A missing file gives an empty document; an unreadable or binary one throws ESettingsError.
   static TIniDocument LoadFromFile(const std::string& path);
 
+  // The lines, each followed by the line break that the text read used first (LF when none).
   std::string ToText() const;
   // Replaces the file whole (temporary file and rename); throws ESettingsError on failure.
   void SaveToFile(const std::string& path) const;
@@ -35,6 +37,9 @@ class TIniDocument {
   // Drops the lines of the section that are neither keys, comments nor blank.
   void DropMalformedLines(std::string_view section);
 
+  // Same lines, read the same way, and the same line break.
+  bool operator==(const TIniDocument&) const = default;
+
  private:
   enum class TLineKind { Blank, Comment, Section, Key, Malformed };
   struct TLine {
@@ -42,6 +47,7 @@ class TIniDocument {
     std::string Text;  // the line as read or written, without its line break
     std::string Name;  // section name or key
     std::string Value;
+    bool operator==(const TLine&) const = default;
   };
   struct TRange {
     std::size_t Begin, End;  // the section's lines after its header

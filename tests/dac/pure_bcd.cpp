@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -74,7 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
                     TryCase{"100", true, 3, 0, {1, 0, 0}},
                     TryCase{"123456789012", true, 12, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2}},
                     TryCase{"00-5", true, 1, 0x80, {5}},  // a sign after leading zeros
-                    TryCase{".", true, 0, 0, {}},         // no digit: BcdToText rejects it
+                    // A separator without digits is zero, as "5." is five.
+                    TryCase{".", true, 10, 2, {}},
+                    TryCase{"0.", true, 10, 2, {}},
+                    TryCase{"-0.", true, 10, 2, {}},
+                    TryCase{"000.", true, 10, 2, {}},
+                    TryCase{"-.", true, 10, 2, {}},
                     TryCase{"+1", false, 0, 0, {}},
                     TryCase{" 1", false, 0, 0, {}},
                     TryCase{"1 ", false, 0, 0, {}},
@@ -94,6 +100,22 @@ TEST(TryTextToBcd, ManyFractionDigitsAreCutTo64Characters) {
   EXPECT_EQ(bcd.Precision, 63);
   EXPECT_EQ(bcd.SignAndPlaces, 62);
   EXPECT_EQ(dac::BcdToText(bcd), "1." + std::string(62, '7'));
+}
+
+// These were accepted as records of no digits that BcdToText then refused.
+TEST(TryTextToBcd, ASeparatorWithoutDigitsReadsAsZeroEverywhere) {
+  for (char separator : {'.', ','}) {
+    SeparatorGuard separators(separator, separator == '.' ? ',' : '.');
+    for (std::string text : {".", "0.", "-0.", "000.", "-."}) {
+      std::replace(text.begin(), text.end(), '.', separator);
+      TBcdRecord bcd;
+      ASSERT_TRUE(dac::TryTextToBcd(text, bcd)) << text;
+      EXPECT_EQ(dac::BcdToText(bcd), "0") << text;
+      EXPECT_EQ(dac::BcdToFloat(bcd), 0) << text;
+      dac::TextToBcd(text, bcd);
+      EXPECT_EQ(dac::BcdToText(bcd), "0") << text;
+    }
+  }
 }
 
 TEST(TryTextToBcd, TooManyIntegerDigitsGiveARecordThatIsRejected) {

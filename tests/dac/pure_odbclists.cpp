@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dac/ODBCLists.h"
+#include "dac/ParamLines.h"
 
 namespace {
 
@@ -67,6 +68,20 @@ TEST(ODBCLists, RoundTripOfParameterLines) {
   Lines back;
   dac::SemicolonTextToStrings(dac::StringsToSemicolonText(params), back);
   EXPECT_EQ(back, params);
+}
+
+// A key with a NUL byte matched the first line whose key agreed up to the NUL.
+TEST(ParamLines, KeysCompareEveryByteIgnoringAsciiCase) {
+  Lines lines{std::string("A\0x=1", 5), std::string("A\0y=2", 5), "dbname=3", "Pão=4"};
+  EXPECT_EQ(dac::LookupParam(lines, std::string("A\0y", 3)), "2");
+  EXPECT_EQ(dac::LookupParam(lines, std::string("a\0X", 3)), "1");
+  EXPECT_EQ(dac::LookupParam(lines, "A"), "");
+  EXPECT_EQ(dac::LookupParam(lines, "DbName"), "3");
+  EXPECT_EQ(dac::LookupParam(lines, "pão"), "4");
+  EXPECT_EQ(dac::LookupParam(lines, "PãO"), "4");
+  dac::SetParam(lines, std::string("A\0y", 3), "5");
+  EXPECT_EQ(lines[1], std::string("A\0y=5", 5));
+  EXPECT_EQ(lines[0], std::string("A\0x=1", 5));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "dac/SQLServerRewrite.h"
@@ -91,5 +92,55 @@ TEST(SQLServerRewrite, KeepsMultiByteCharacters) {
   EXPECT_EQ(dac::RewriteForSQLServer("select 'Pão' || trim(nome) from t"),
             "select 'Pão' + LTRIM(RTRIM(nome)) from t");
 }
+
+// Texts of any length: a backtracking engine recursed once per character (the stack overflowed
+// at about 26,000 characters) and took time growing with the square of the length.
+struct LongCase {
+  const char* label;
+  std::string sql;
+  std::string expected;
+};
+
+class LongStatementTest : public testing::TestWithParam<LongCase> {};
+
+constexpr size_t kLong = 100000;
+const std::string kWord(kLong, 'a');
+
+TEST_P(LongStatementTest, IsRewrittenWithoutCrashingInLinearTime) {
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(dac::RewriteForSQLServer(GetParam().sql), GetParam().expected);
+  // Linear time takes well under a second here, even with sanitizers; time growing with the
+  // square of the length took over a minute.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LongStatementTest,
+    testing::Values(
+        LongCase{"SpacesAfterSelect", "select" + std::string(26000, ' ') + "x",
+                 "select" + std::string(26000, ' ') + "x"},
+        LongCase{"ManySpacesBeforeFirst", "select" + std::string(kLong, ' ') + "first 1 x",
+                 "select top 1 x"},
+        LongCase{"AfterExtract", "select extract(" + kWord + " from d)", "select datepart(" + kWord + ", d)"},
+        LongCase{"AfterExtractUnclosed", "select extract(" + kWord, "select extract(" + kWord},
+        LongCase{"AfterTrim", "select trim(" + kWord + ") from t", "select LTRIM(RTRIM(" + kWord + ")) from t"},
+        LongCase{"AfterTrimUnclosed", "x trim(" + std::string(kLong, ' '), "x trim(" + std::string(kLong, ' ')},
+        LongCase{"AfterSubstring", "select substring(" + kWord + " from 1 for 2)",
+                 "select substring(" + kWord + " , 1, 2)"},
+        LongCase{"AfterSubstringUnclosed", "select substring(" + kWord, "select substring(" + kWord},
+        LongCase{"SpacesBeforeJoin", "x" + std::string(kLong, ' ') + "join", "x" + std::string(kLong, ' ') + "join"},
+        LongCase{"LongJoinArguments", "from t join get_stock(" + kWord + ") s on s.id = t.id",
+                 "from t  CROSS APPLY get_stock(" + kWord + ") s"},
+        LongCase{"ManyMatches", [] {
+                   std::string sql;
+                   for (int i = 0; i < 20000; ++i) sql += " round(a)||";
+                   return sql;
+                 }(),
+                 [] {
+                   std::string sql;
+                   for (int i = 0; i < 20000; ++i) sql += " dbo.round(a)+";
+                   return sql;
+                 }()}),
+    [](const testing::TestParamInfo<LongCase>& info) { return info.param.label; });
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "settings/IniDocument.h"
 #include "settings/SettingsError.h"
+#include "tests/settings/SettingsTestSupport.h"
 
 namespace {
 
@@ -37,5 +38,40 @@ TEST(IniDocumentTest, AcceptsUtf8TextAndRefusesBinary) {
                           std::string("\xf4\x90\x80\x80"), std::string("\xe2\x82"), std::string("\x1b[0m")})
     EXPECT_THROW(TIniDocument::FromText(bad), ESettingsError) << bad;
 }
+
+// Files whose lines a save would have changed: a CR inside a line was written back as a line
+// break, a second byte-order mark was kept on the first line and dropped by the next read.
+struct LineBreakCase {
+  const char* label;
+  std::string text;
+  std::string saved;  // what a save writes
+};
+
+class IniLineBreakTest : public testing::TestWithParam<LineBreakCase> {};
+
+TEST_P(IniLineBreakTest, SurvivesASaveAndARead) {
+  TIniDocument document = TIniDocument::FromText(GetParam().text);
+  EXPECT_TRUE(document.SectionExists("FORM_W"));
+  EXPECT_EQ(document.ReadInteger("FORM_W", "Width", 0), 1);
+  EXPECT_EQ(document.ReadInteger("FORM_W", "Height", 0), 2);
+  EXPECT_EQ(document.ToText(), GetParam().saved);
+
+  std::string path = settingstest::NewFolder("ini") + "/morvel.ini";
+  document.SaveToFile(path);
+  TIniDocument read = TIniDocument::LoadFromFile(path);
+  EXPECT_EQ(read, document);
+  EXPECT_EQ(read.ToText(), GetParam().saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, IniLineBreakTest,
+    testing::Values(
+        LineBreakCase{"BareCarriageReturns", "[FORM_W]\rWidth=1\rHeight=2\r", "[FORM_W]\rWidth=1\rHeight=2\r"},
+        LineBreakCase{"CarriageReturnsBeforeCrLf", "[FORM_W]\nWidth=1\r\r\nHeight=2\r\r\n",
+                      "[FORM_W]\nWidth=1\n\nHeight=2\n\n"},
+        LineBreakCase{"MixedBreaks", "[FORM_W]\r\nWidth=1\rHeight=2\n", "[FORM_W]\r\nWidth=1\r\nHeight=2\r\n"},
+        LineBreakCase{"TwoByteOrderMarks", "\xEF\xBB\xBF\xEF\xBB\xBF[FORM_W]\nWidth=1\nHeight=2",
+                      "[FORM_W]\nWidth=1\nHeight=2\n"}),
+    [](const testing::TestParamInfo<LineBreakCase>& info) { return info.param.label; });
 
 }  // namespace

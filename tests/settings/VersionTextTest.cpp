@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 
@@ -169,6 +170,75 @@ TEST(ElfVersionReaderTest, ReadsBigEndian32BitFiles) {
 TEST(ElfVersionReaderTest, IgnoresNotesOfOtherOwnersAndTypes) {
   EXPECT_FALSE(FindVersionNote(BigEndianElf32("GNU", 1, {1, 2, 3, 4})));
   EXPECT_FALSE(FindVersionNote(BigEndianElf32("Morvel", 3, {1, 2, 3, 4})));
+}
+
+
+// A 64-bit little-endian ELF image: the header, the notes, then a table of `sections` entries of
+// entrySize bytes, each a note section over all the notes aligned as given.
+std::string LittleEndianElf64(const std::string& notes, std::uint64_t align, std::size_t sections,
+                              std::uint16_t entrySize) {
+  auto le = [](std::string& out, std::uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  std::string image = "\x7f" "ELF";
+  image += std::string("\x02\x01\x01", 3);  // 64-bit, little-endian, version 1
+  image.resize(0x28, '\0');
+  le(image, 64 + notes.size(), 8);  // e_shoff, right after the notes
+  image.resize(0x3A, '\0');
+  le(image, entrySize, 2);
+  le(image, sections, 2);
+  image.resize(64, '\0');
+  image += notes;
+  std::string section;
+  le(section, 0, 4);
+  le(section, 7, 4);  // SHT_NOTE
+  le(section, 0, 16);
+  le(section, 64, 8);  // offset
+  le(section, notes.size(), 8);
+  le(section, 0, 8);
+  le(section, align, 8);
+  le(section, 0, 8);
+  for (std::size_t i = 0; i < std::max<std::size_t>(sections, 1); ++i) image += section;
+  return image;
+}
+
+std::string LittleEndianNote(const std::string& owner, std::uint32_t type, const std::string& desc,
+                             std::size_t align) {
+  auto le32 = [](std::string& out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  std::string note;
+  le32(note, static_cast<std::uint32_t>(owner.size()));
+  le32(note, static_cast<std::uint32_t>(desc.size()));
+  le32(note, type);
+  note += owner;
+  note.resize((note.size() + align - 1) / align * align, '\0');  // counted from the note's start
+  note += desc;
+  note.resize((note.size() + align - 1) / align * align, '\0');
+  return note;
+}
+
+// Notes aligned to 8 bytes (as GNU property notes are) pad the name from the note's start: the
+// descriptor was looked for 4 bytes too far and the note after it was never reached.
+TEST(ElfVersionReaderTest, ReadsNotesAlignedTo8Bytes) {
+  const std::string words("\x02\x00\x01\x00\x0f\x00\x00\x00\x06\x00\x07\x00\x08\x00\x09\x00", 16);
+  const std::string notes = LittleEndianNote(std::string("GNU\0", 4), 5, std::string(16, '\x01'), 8) +
+                            LittleEndianNote(std::string("Morvel\0", 7), 1, words, 8);
+  std::optional<TFixedFileInfo> info = FindVersionNote(LittleEndianElf64(notes, 8, 1, 64));
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->FileVersionMS, 0x00010002u);
+  EXPECT_EQ(info->FileVersionLS, 0x0000000Fu);
+}
+
+// Damaged tables that point many times at the same notes: read in time linear in the file's
+// size, where every entry walked the notes again (about a minute for each of these).
+TEST(ElfVersionReaderTest, TablesPointingManyTimesAtTheSameNotesTakeLinearTime) {
+  const std::string emptyNotes(1 << 16, '\0');  // 5,461 notes of no name and no descriptor
+  for (auto [sections, entrySize] : {std::pair<std::size_t, std::uint16_t>{65535, 0}, {65535, 64}}) {
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(FindVersionNote(LittleEndianElf64(emptyNotes, 4, sections, entrySize))) << entrySize;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << entrySize;
+  }
 }
 
 }  // namespace

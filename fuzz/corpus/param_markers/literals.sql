@@ -1,0 +1,1 @@
+select ':not', "a:b", `x:y` from t where a = :a and b::text = ':c' and c = :::d

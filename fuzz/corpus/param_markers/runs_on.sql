@@ -1,0 +1,1 @@
+select * from t where a=:a=1 and b=:b	|| :c.d or e = :e<f

@@ -1,0 +1,4 @@
+UPDATE product SET tabletax_code = CASE WHEN :NEW_TABLE_TAX IS NULL THEN tabletax_code ELSE :NEW_TABLE_TAX END,
+ directtax_code = CASE WHEN :NEW_DIRECT_TAX IS NULL THEN directtax_code ELSE :NEW_DIRECT_TAX END,
+ purchasetax_code = CASE WHEN :NEW_PURCHASE_TAX IS NULL THEN purchasetax_code ELSE :NEW_PURCHASE_TAX END
+WHERE code = :PRODUCT_CODE

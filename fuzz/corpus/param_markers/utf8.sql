@@ -1,0 +1,1 @@
+select 'Pão de Ló' from t where nome = :nome_ã and x = :é

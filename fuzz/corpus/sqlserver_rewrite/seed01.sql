@@ -1,0 +1,1 @@
+select first 10 p.code, trim(p.name) || ' ' || f.name from product p join family f on f.code = p.family_code

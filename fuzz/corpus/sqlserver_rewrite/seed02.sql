@@ -1,0 +1,1 @@
+SELECT FIRST 1 gen_id(gen_product,0) FROM RDB$DATABASE

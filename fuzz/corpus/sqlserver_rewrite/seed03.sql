@@ -1,0 +1,1 @@
+select extract(month from sale_date), substring(name from 1 for 3) from sale where sale_date < 'now'

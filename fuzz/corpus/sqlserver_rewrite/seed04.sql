@@ -1,0 +1,1 @@
+select round(nvl_float(price, 0), 2), trunc(x), mod(a, b), nmax(a, b) from productprice

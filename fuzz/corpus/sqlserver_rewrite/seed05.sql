@@ -1,0 +1,1 @@
+select * from product p left join get_stock(p.code, 1) s on s.code = p.code

@@ -1,0 +1,1 @@
+select * from product p join getavgprice(p.code) a on a.code = p.code where cast(p.created as date) > :since

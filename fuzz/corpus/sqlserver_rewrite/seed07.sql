@@ -1,0 +1,1 @@
+execute procedure set_price(:code, :price)

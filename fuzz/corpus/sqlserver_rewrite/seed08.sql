@@ -1,0 +1,1 @@
+with recursive tree as (select 1 as n from rdb$database union all select n + 1 from tree where n < 5) select * from tree

@@ -1,0 +1,1 @@
+UPDATE product SET tabletax_code = CASE WHEN tabletax_code = :OLD THEN :NEW_TABLE_TAX ELSE tabletax_code END WHERE code = :PRODUCT_CODE

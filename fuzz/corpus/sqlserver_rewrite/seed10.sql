@@ -1,0 +1,1 @@
+select strpos('a', name), strlength(name), string_replace(name, 'a', 'b'), datetoiso(d), rightfill(x, 3) from t

@@ -1,0 +1,1 @@
+select a from t left join get_product_price(t.id,'x') p on p.id = t.id left join product_stock(t.id) s on s.id = t.id

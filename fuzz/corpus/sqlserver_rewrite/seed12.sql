@@ -1,0 +1,1 @@
+select cast(x as timestamp), cast(y as time) ,z date, 'Pão de Ló' || trim ( 'a b' ) from t
