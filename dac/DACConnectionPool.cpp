@@ -10,6 +10,8 @@
 
 #include "dac/DACDatabase.h"
 #include "dac/DACTransaction.h"
+#include "dac/ODBCApi.h"
+#include "dac/ODBCError.h"
 #include "dac/PooledConnectionSetup.h"
 
 namespace dac {
@@ -26,6 +28,17 @@ std::string executableFileName() {
   ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
   std::string file = length > 0 ? std::string(path, length) : std::string();
   return file.substr(file.find_last_of('/') + 1);
+}
+
+// A statement of the pool's own on a connection it sets up (autocommit on, so it lasts).
+void execDirect(TODBCConnection& connection, const std::string& sql) {
+  TODBCHandle statement(SQL_HANDLE_STMT);
+  statement.Allocate(connection.Handle());
+  ODBCCheck(SQL_HANDLE_STMT, statement.Get(),
+            odbcapi::SQLExecDirect(statement.Get(),
+                                   reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+                                   SQL_NTS));
+  statement.Free();
 }
 
 }  // namespace
@@ -66,17 +79,19 @@ int32_t TDACConnectionPool::IsolationLevelFor(TDACTransaction* transaction) {
 
 TODBCConnection* TDACConnectionPool::AcquireConnection(TDACTransaction* transaction) {
   int32_t level = IsolationLevelFor(transaction);
+  int32_t lockWait = PooledLockWait(transaction ? &transaction->Params() : nullptr);
   for (auto& entry : entries_) {
-    if (entry->InUse || entry->IsolationLevel != level) continue;
-    entry->Connection->SetConnected(true);
+    if (entry->InUse || entry->IsolationLevel != level || entry->LockWait != lockWait) continue;
+    if (!entry->Connection->Connected()) OpenEntry(*entry);
     entry->InUse = true;
     entry->Owner = transaction;
     return entry->Connection.get();
   }
-  return CreateEntry(transaction, level);
+  return CreateEntry(transaction, level, lockWait);
 }
 
-TODBCConnection* TDACConnectionPool::CreateEntry(TDACTransaction* transaction, int32_t level) {
+TODBCConnection* TDACConnectionPool::CreateEntry(TDACTransaction* transaction, int32_t level,
+                                                 int32_t lockWait) {
   auto entry = std::make_unique<TConnectionInfo>();
   entry->Connection = std::make_unique<TODBCConnection>();
   entry->CreatedTick = tickCount();
@@ -88,12 +103,10 @@ TODBCConnection* TDACConnectionPool::CreateEntry(TDACTransaction* transaction, i
   connection.SetParams(params);
   connection.SetLoginPrompt(false);
   entry->IsolationLevel = level;
+  entry->LockWait = lockWait;
   for (int attempt = 1;; ++attempt) {
     try {
-      connection.SetConnected(true);
-      connection.SetConnectAttr(SQL_ATTR_TXN_ISOLATION,
-                                reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(level)),
-                                SQL_IS_INTEGER);
+      OpenEntry(*entry);
       break;
     } catch (...) {
       if (attempt == 5) throw;  // the entry and its connection are freed on the way out
@@ -104,6 +117,25 @@ TODBCConnection* TDACConnectionPool::CreateEntry(TDACTransaction* transaction, i
   entry->Owner = transaction;
   entries_.push_back(std::move(entry));
   return &connection;
+}
+
+void TDACConnectionPool::OpenEntry(TConnectionInfo& entry) {
+  TODBCConnection& connection = *entry.Connection;
+  connection.SetConnected(true);
+  try {
+    connection.SetConnectAttr(SQL_ATTR_TXN_ISOLATION,
+                              reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(entry.IsolationLevel)),
+                              SQL_IS_INTEGER);
+    std::string sessionSQL = PooledSessionSQL(database_.DBMSKind(), entry.LockWait);
+    if (!sessionSQL.empty()) execDirect(connection, sessionSQL);
+  } catch (...) {
+    // Never lent half set up: the next attempt or reuse connects afresh.
+    try {
+      connection.SetConnected(false);
+    } catch (...) {
+    }
+    throw;
+  }
 }
 
 void TDACConnectionPool::ReleaseConnection(TODBCConnection* connection) {

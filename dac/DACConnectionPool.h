@@ -19,6 +19,8 @@ struct TConnectionInfo {
   // The transaction it is lent to: its default action, not the pool, ends open work.
   TDACTransaction* Owner = nullptr;
   int32_t IsolationLevel = 0;
+  // The longest its statements wait for a row another transaction holds (milliseconds).
+  int32_t LockWait = 0;
   uint32_t CreatedTick = 0;
 };
 
@@ -29,7 +31,8 @@ class TDACConnectionPool {
   TDACConnectionPool(const TDACConnectionPool&) = delete;
   TDACConnectionPool& operator=(const TDACConnectionPool&) = delete;
 
-  // A connection with the isolation level of transaction (1 without one), marked in use.
+  // A connection with the isolation level and lock wait of transaction (1 and no wait without
+  // one), marked in use.
   TODBCConnection* AcquireConnection(TDACTransaction* transaction);
   // Marks the connection's entry free, closes its clients, then trims the pool.
   void ReleaseConnection(TODBCConnection* connection);
@@ -42,7 +45,9 @@ class TDACConnectionPool {
 
  private:
   int32_t IsolationLevelFor(TDACTransaction* transaction);
-  TODBCConnection* CreateEntry(TDACTransaction* transaction, int32_t level);
+  TODBCConnection* CreateEntry(TDACTransaction* transaction, int32_t level, int32_t lockWait);
+  // Connects the entry's connection and gives it its isolation level and lock wait.
+  void OpenEntry(TConnectionInfo& entry);
   void Trim();
 
   TDACDatabase& database_;

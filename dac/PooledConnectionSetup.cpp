@@ -29,6 +29,16 @@ bool HasNoWait(const TStrings& params) {
                      [](const std::string& line) { return isKeyword(line, "nowait"); });
 }
 
+int32_t PooledLockWait(const TStrings* transactionParams) {
+  return !transactionParams || HasNoWait(*transactionParams) ? kNoWaitLockMilliseconds
+                                                              : kLockWaitBoundMilliseconds;
+}
+
+std::string PooledSessionSQL(TDBMSKind kind, int32_t lockWaitMilliseconds) {
+  if (kind == dbmsPostgreSQL) return "SET lock_timeout = " + std::to_string(lockWaitMilliseconds);
+  return std::string();
+}
+
 int32_t PooledIsolationLevel(TDBMSKind kind, uint64_t serverVersion,
                              const TStrings* transactionParams) {
   if (kind == dbmsInterBase && static_cast<int64_t>(serverVersion) < kInterBaseVersionWithIsolation)
@@ -47,6 +57,11 @@ TStrings PooledConnectionParams(TDBMSKind kind, const TStrings& databaseParams,
     case dbmsInterBase:
       if (!transactionParams || HasNoWait(*transactionParams)) SetParam(params, "NoWait", "Y");
       SetParam(params, "SAFETHREAD", "Y");
+      break;
+    case dbmsSQLite:
+      // The driver waits out its busy timeout twice before it reports a held row (measured
+      // with sqliteodbc 0.9998), so half the wait keeps within the bound.
+      SetParam(params, "Timeout", std::to_string(PooledLockWait(transactionParams) / 2));
       break;
     default:
       break;

@@ -15,13 +15,25 @@ int32_t IsolationLevelFromParams(const TStrings& params);
 // Whether a line of the transaction's parameters is "nowait" (whole line, any case).
 bool HasNoWait(const TStrings& params);
 
+// Lock waits. A statement that meets a row another transaction holds waits at most this long
+// and then fails with the database's own message, so that a window never freezes on another
+// user's lock: about a second for a "nowait" transaction (and without a transaction), five
+// seconds otherwise. InterBase servers get the "NoWait" key instead (their wait mode is the
+// server's); PostgreSQL gets lock_timeout on the connection's session, SQLite the driver's busy
+// timeout ("Timeout" key, milliseconds). The database's message reports the failed wait.
+constexpr int32_t kNoWaitLockMilliseconds = 1000;
+constexpr int32_t kLockWaitBoundMilliseconds = 5000;
+int32_t PooledLockWait(const TStrings* transactionParams);
+// What runs on a new pooled connection once it is connected; empty when nothing does.
+std::string PooledSessionSQL(TDBMSKind kind, int32_t lockWaitMilliseconds);
+
 // The level a pooled connection gets: 1 without a transaction (transactionParams null), else
 // the one its parameters ask for; InterBase servers older than 2.0.150 get 1 whatever is asked.
 int32_t PooledIsolationLevel(TDBMSKind kind, uint64_t serverVersion,
                              const TStrings* transactionParams);
 // The database's completed parameters plus what the server kind adds for a pooled connection:
 // SQL Server the program's name as "APP"; InterBase "NoWait" = "Y" for a "nowait" transaction
-// (and without a transaction), then "SAFETHREAD" = "Y".
+// (and without a transaction), then "SAFETHREAD" = "Y"; SQLite its busy timeout as "Timeout".
 TStrings PooledConnectionParams(TDBMSKind kind, const TStrings& databaseParams,
                                 const TStrings* transactionParams, const std::string& programName);
 

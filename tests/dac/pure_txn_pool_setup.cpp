@@ -101,7 +101,51 @@ INSTANTIATE_TEST_SUITE_P(
         ParamsCase{"DB2Unchanged", dbmsDB2, {"DRIVER={IBM DB2 ODBC DRIVER}"}, true, {"nowait"},
                    {"DRIVER={IBM DB2 ODBC DRIVER}"}},
         ParamsCase{"OracleUnchanged", dbmsOracle, {"DRIVER={Oracle}"}, false, {},
-                   {"DRIVER={Oracle}"}}),
+                   {"DRIVER={Oracle}"}},
+        ParamsCase{"PostgreSQLUnchanged", dbmsPostgreSQL, {"Driver={PostgreSQL Unicode}"}, true,
+                   {"nowait"}, {"Driver={PostgreSQL Unicode}"}},
+        // The driver waits out its busy timeout twice: half the lock wait.
+        ParamsCase{"SQLiteNoWaitTimeoutInPlace", dbmsSQLite,
+                   {"Driver=SQLite3", "Timeout=100000", "Database=x"}, true, {"nowait"},
+                   {"Driver=SQLite3", "Timeout=500", "Database=x"}},
+        ParamsCase{"SQLiteWaitBound", dbmsSQLite, {"Driver=SQLite3"}, true, {"read_committed"},
+                   {"Driver=SQLite3", "Timeout=2500"}},
+        ParamsCase{"SQLiteNoTransaction", dbmsSQLite, {"Driver=SQLite3"}, false, {},
+                   {"Driver=SQLite3", "Timeout=500"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LockWaitCase {
+  const char* name;
+  TDBMSKind kind;
+  bool withTransaction;
+  Lines transactionParams;
+  int32_t wait;
+  const char* sessionSQL;
+};
+
+class PooledLockWaits : public testing::TestWithParam<LockWaitCase> {};
+
+TEST_P(PooledLockWaits, WaitAndSessionStatement) {
+  const LockWaitCase& c = GetParam();
+  int32_t wait = PooledLockWait(c.withTransaction ? &c.transactionParams : nullptr);
+  EXPECT_EQ(wait, c.wait);
+  EXPECT_EQ(PooledSessionSQL(c.kind, wait), c.sessionSQL);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PooledLockWaits,
+    testing::Values(
+        LockWaitCase{"PostgreSQLNoWait", dbmsPostgreSQL, true, {"read_committed", "NoWait"}, 1000,
+                     "SET lock_timeout = 1000"},
+        LockWaitCase{"PostgreSQLWaitIsBounded", dbmsPostgreSQL, true, {"read_committed"}, 5000,
+                     "SET lock_timeout = 5000"},
+        LockWaitCase{"PostgreSQLBlankBeforeNoWait", dbmsPostgreSQL, true, {" nowait"}, 5000,
+                     "SET lock_timeout = 5000"},
+        LockWaitCase{"PostgreSQLNoTransaction", dbmsPostgreSQL, false, {}, 1000,
+                     "SET lock_timeout = 1000"},
+        LockWaitCase{"SQLiteByParameterOnly", dbmsSQLite, true, {"nowait"}, 1000, ""},
+        LockWaitCase{"InterBaseByParameterOnly", dbmsInterBase, true, {}, 5000, ""},
+        LockWaitCase{"SQLServerNothing", dbmsMSSQLServer, true, {"nowait"}, 1000, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,190 @@
+// Lock waits: a statement that meets a row another connection holds fails after a bounded
+// wait with the database's own message, about a second with "nowait", and leaves the earlier
+// work of its transaction in place.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dac/DACConnectionPool.h"
+#include "dac/DACSQL.h"
+#include "dac/DACTransaction.h"
+#include "dac/ODBCError.h"
+#include "tests/dac/support_dac.h"
+
+using namespace dac;
+using Clock = std::chrono::steady_clock;
+using std::chrono::seconds;
+
+namespace {
+
+// Holds a row from a connection of its own, on a thread of its own, until told to let go or,
+// so that a wait that never ends cannot hang the suite, for at most 40 seconds.
+class RowHolder {
+ public:
+  RowHolder(const std::vector<std::string>& params, const std::string& sql)
+      : thread_([this, params, sql] { Hold(params, sql); }) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return held_ || !failure_.empty(); });
+    if (!failure_.empty()) ADD_FAILURE() << "holding the row: " << failure_;
+  }
+  ~RowHolder() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      release_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  void Hold(const std::vector<std::string>& params, const std::string& sql) {
+    try {
+      TODBCConnection connection;
+      connection.SetLoginPrompt(false);
+      connection.SetParams(params);
+      connection.Open();
+      connection.StartTransaction();
+      dactest::ExecDirect(connection, sql);
+      std::unique_lock<std::mutex> lock(mutex_);
+      held_ = true;
+      changed_.notify_all();
+      changed_.wait_for(lock, seconds(40), [this] { return release_; });
+      lock.unlock();
+      connection.Rollback();
+    } catch (const std::exception& error) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      failure_ = error.what();
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  bool release_ = false;
+  std::string failure_;
+  std::thread thread_;
+};
+
+struct WaitCase {
+  const char* name;
+  std::vector<std::string> transactionParams;
+  seconds atLeast;  // the bound is honoured
+  seconds below;    // generous: never forever
+};
+
+class LockWaitTest : public dactest::RealDatabaseTest {
+ protected:
+  void SetUp() override {
+    params_ = Params();
+    table_ = testdb::UniqueName("t_lock");
+    database_.SetLoginPrompt(false);
+    database_.SetParams(params_);
+    database_.Open();
+    dactest::ExecDirect(database_, "CREATE TABLE " + table_ + " (id INTEGER, n INTEGER)");
+    dactest::ExecDirect(database_, "INSERT INTO " + table_ + " VALUES (1, 0)");
+  }
+  void TearDown() override {
+    database_.Close();
+    database_.Open();
+    dactest::ExecDirect(database_, "DROP TABLE " + table_);
+  }
+
+  static void Exec(TDACTransaction& transaction, const std::string& sql) {
+    TDACSQL statement;
+    statement.SetTransaction(&transaction);
+    statement.SetSQLText(sql);
+    statement.ExecQuery();
+  }
+  std::string Scalar(TDACTransaction& transaction, const std::string& sql) {
+    return dactest::QueryScalar(*transaction.GetConnection(), sql);
+  }
+  // The error that a lock timeout gives, as the database words it.
+  void ExpectLockMessage(const EODBCError& error) {
+    ASSERT_FALSE(error.DiagRecs().empty());
+    const std::string& message = error.DiagRecs()[0].Message;
+    if (IsPostgres()) {
+      EXPECT_EQ(error.DiagRecs()[0].SqlState, "55P03") << error.what();
+      EXPECT_NE(message.find("lock timeout"), std::string::npos) << error.what();
+    } else {
+      EXPECT_NE(message.find("database is locked"), std::string::npos) << error.what();
+    }
+  }
+
+  std::vector<std::string> params_;
+  std::string table_;
+  TDACDatabase database_;
+};
+
+TEST_P(LockWaitTest, HeldRowFailsAfterTheBoundAndKeepsEarlierWork) {
+  const WaitCase cases[] = {
+      {"nowait", {"read_committed", "nowait"}, seconds(0), seconds(4)},
+      {"waits", {"read_committed"}, seconds(2), seconds(20)},
+  };
+  for (const WaitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDACTransaction transaction;
+    transaction.SetParams(c.transactionParams);
+    transaction.SetDefaultDatabase(&database_);
+    transaction.StartTransaction();
+    // Earlier work of the transaction; a temporary table, because SQLite lets one connection
+    // write to the database file at a time.
+    Exec(transaction, "CREATE TEMPORARY TABLE early (n INTEGER)");
+    Exec(transaction, "INSERT INTO early VALUES (7)");
+    {
+      RowHolder holder(params_, "UPDATE " + table_ + " SET n = 1 WHERE id = 1");
+      auto started = Clock::now();
+      try {
+        Exec(transaction, "UPDATE " + table_ + " SET n = 2 WHERE id = 1");
+        ADD_FAILURE() << "the held row was written";
+      } catch (const EODBCError& error) {
+        ExpectLockMessage(error);
+      }
+      auto waited = Clock::now() - started;
+      EXPECT_GE(waited, c.atLeast);
+      EXPECT_LT(waited, c.below);
+    }
+    EXPECT_TRUE(transaction.Active());
+    EXPECT_EQ(Scalar(transaction, "SELECT SUM(n) FROM early"), "7") << "earlier work kept";
+    Exec(transaction, "UPDATE " + table_ + " SET n = 3 WHERE id = 1");  // free now
+    transaction.Commit();
+    EXPECT_EQ(dactest::QueryScalar(database_, "SELECT n FROM " + table_), "3");
+    database_.Close();  // the temporary table goes with the pooled connection
+    database_.Open();
+  }
+}
+
+// An idle pooled connection serves only a transaction with the same lock wait.
+TEST_P(LockWaitTest, IdleConnectionIsReusedOnlyForTheSameLockWait) {
+  auto transactionWith = [this](std::vector<std::string> params) {
+    auto transaction = std::make_unique<TDACTransaction>();
+    transaction->SetParams(params);
+    transaction->SetDefaultDatabase(&database_);
+    transaction->StartTransaction();
+    return transaction;
+  };
+  auto noWait = transactionWith({"read_committed", "nowait"});
+  TODBCConnection* noWaitConnection = noWait->GetConnection();
+  if (IsPostgres()) {
+    EXPECT_EQ(Scalar(*noWait, "SHOW lock_timeout"), "1s");
+  }
+  noWait.reset();
+  auto waits = transactionWith({"read_committed"});
+  EXPECT_NE(waits->GetConnection(), noWaitConnection);
+  EXPECT_EQ(database_.Pool().Count(), 2u);
+  if (IsPostgres()) {
+    EXPECT_EQ(Scalar(*waits, "SHOW lock_timeout"), "5s");
+  }
+  auto again = transactionWith({"NOWAIT"});
+  EXPECT_EQ(again->GetConnection(), noWaitConnection);
+}
+
+INSTANTIATE_FOR_BOTH_DATABASES(LockWaitTest);
+
+}  // namespace
