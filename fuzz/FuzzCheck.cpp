@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace fuzz {
 
@@ -30,6 +31,19 @@ std::string Shown(std::string_view bytes) {
   text += '"';
   if (bytes.size() > kShown) text += " ... (" + std::to_string(bytes.size()) + " bytes)";
   return text;
+}
+
+const std::string& ScratchFolder() {
+  // Never destroyed, so that the clean-up at exit still has the name.
+  static const std::string* folder = [] {
+    namespace fs = std::filesystem;
+    std::string base = fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string();
+    std::string name = base + "/morvel-fuzz-XXXXXX";
+    if (!mkdtemp(name.data())) Fail("a scratch folder can be made", name);
+    std::atexit([] { std::filesystem::remove_all(ScratchFolder()); });
+    return new std::string(name);
+  }();
+  return *folder;
 }
 
 void CheckSame(std::string_view expected, std::string_view found, const char* property) {

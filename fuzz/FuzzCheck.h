@@ -16,6 +16,10 @@ inline void Check(bool holds, const char* property, const std::string& detail = 
   if (!holds) Fail(property, detail);
 }
 
+// A new folder for the files of one fuzz run, in memory when the system has a tmpfs at /dev/shm
+// (the settings files are synced to disk on every save); removed when the run ends.
+const std::string& ScratchFolder();
+
 // Checks that two texts are equal, showing both when they are not.
 void CheckSame(std::string_view expected, std::string_view found, const char* property);
 

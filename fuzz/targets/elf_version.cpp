@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -132,24 +131,16 @@ std::string VersionText(const TFixedFileInfo& info) {
   return halves(info.FileVersionMS) + "." + halves(info.FileVersionLS);
 }
 
-const std::string& ScratchFile() {
-  static const std::string path = [] {
-    char folder[] = "/tmp/morvel-fuzz-elf-XXXXXX";
-    if (!mkdtemp(folder)) std::abort();
-    return std::string(folder) + "/module.so";
-  }();
-  return path;
-}
-
 void CheckMadeImage(FuzzedDataProvider& input) {
   TMadeImage made = MakeImage(input);
   fuzz::Check(Same(settings::FindVersionNote(made.Image), made.Stamped), "the stamped version is found",
               fuzz::Shown(made.Image));
-  std::FILE* file = std::fopen(ScratchFile().c_str(), "wb");
-  if (!file) std::abort();
+  const std::string path = fuzz::ScratchFolder() + "/module.so";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  fuzz::Check(file != nullptr, "the image can be written to a file", path);
   std::fwrite(made.Image.data(), 1, made.Image.size(), file);
   std::fclose(file);
-  fuzz::CheckSame(made.Stamped ? VersionText(*made.Stamped) : "", settings::GetVersionText(ScratchFile()),
+  fuzz::CheckSame(made.Stamped ? VersionText(*made.Stamped) : "", settings::GetVersionText(path),
                   "GetVersionText writes the stamped file version");
   const size_t cut = input.ConsumeIntegralInRange<size_t>(0, made.Image.size());
   std::optional<TFixedFileInfo> found = settings::FindVersionNote(made.Image.substr(0, cut));

@@ -1,13 +1,12 @@
 // The grid layout file, through the store's own restore and save. Whatever the file holds, a
 // restore either applies a whole layout or leaves the grid as it was; a layout restored, saved
-// and restored again gives the same grid; the save keeps the other grids' entries; a save that
-// cannot be made leaves the file as it was. The grid is the layout store's test grid, whose
+// and restored again gives the same grid; the save keeps the other grids' entries, or, when the
+// file is no layout document, keeps the whole file aside as ".bak" and starts a fresh one. The grid is the layout store's test grid, whose
 // layout bytes are lines of tab-separated values: the Qt grid's own format has a target of its
 // own.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,15 +20,6 @@
 namespace {
 
 using settingstest::TTestGrid;
-
-const std::string& Folder() {
-  static const std::string folder = [] {
-    char name[] = "/tmp/morvel-fuzz-layout-XXXXXX";
-    if (!mkdtemp(name)) std::abort();
-    return std::string(name);
-  }();
-  return folder;
-}
 
 // The window's product grid, with a column whose field the dataset no longer has.
 TTestGrid ProductGrid() {
@@ -69,10 +59,12 @@ void CheckSaveKeepsOthers(const std::string& path, const std::string& saved, con
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const std::string path = Folder() + "/morvel_browser.xml", saved = Folder() + "/saved.xml";
+  const std::string path = fuzz::ScratchFolder() + "/morvel_browser.xml";
+  const std::string saved = fuzz::ScratchFolder() + "/saved.xml";
   const char* const key = "PLG_MORVEL_MAIN";
   settings::WriteFileReplacing(path, bytes);
   settings::WriteFileReplacing(saved, bytes);
+  std::filesystem::remove(saved + ".bak");
 
   // The window restores, then saves when it closes.
   TTestGrid grid = ProductGrid();
@@ -91,6 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TRestored again = Restore(key, saved);
   fuzz::Check(again.Answer == (grid.ColumnCount() > 0), "a saved layout is restored");
   fuzz::CheckSame(grid.State(), again.State, "a layout restored, saved and restored again gives the same grid");
-  CheckSaveKeepsOthers(path, saved, "PLG_MORVEL_LOG");
+  if (std::optional<std::string> aside = settings::ReadWholeFile(saved + ".bak")) {
+    fuzz::Check(*aside == bytes, "a file that is no layout document is kept aside whole");
+    fuzz::Check(Restore("PLG_MORVEL_LOG", saved).Answer == false, "the fresh file holds only the grid saved");
+  } else {
+    CheckSaveKeepsOthers(path, saved, "PLG_MORVEL_LOG");
+  }
   return 0;
 }
