@@ -1,0 +1,123 @@
+// The PostgreSQL server ends the engine's session: the engine reports it and keeps answering,
+// and nothing of the run reaches the database.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <thread>
+
+#include "dac/SQLMonitor.h"
+#include "tests/dac/support_dac.h"
+#include "tests/faults/ThreeProducts.h"
+#include "tests/faults/TimedRun.h"
+#include "tests/faults/UpdateStatements.h"
+#include "toolkit/db/TextUtils.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// Where a lost connection must show: no call may wait for a server that is gone.
+constexpr milliseconds kAnswer{30000};
+
+class LostConnection : public faults::ThreeProductsTest {
+ protected:
+  void SetUp() override {
+    ThreeProductsTest::SetUp();
+    session_ =
+        dactest::QueryScalar(*engine->TheTransaction.GetConnection(), "SELECT pg_backend_pid()");
+  }
+  void TearDown() override {
+    if (hook_) dac::SQLMonitor().RemoveHook(hook_);
+    ThreeProductsTest::TearDown();
+  }
+
+  // The server ends the engine's transaction session just before the engine's update
+  // statement number `before` (counting from 1) goes out.
+  void EndSessionBeforeStatement(int before) {
+    hook_ = dac::SQLMonitor().AddHook(
+        [this, before](const void* sender, int, const std::string&, const std::string&) {
+          if (faults::IsApplyUpdate(*engine, sender) && ++executed_ == before) EndSession();
+        },
+        1u << 1);
+  }
+
+  void EndSession() {
+    host->Scalar("SELECT pg_terminate_backend(" + session_ + ")");
+    const auto deadline = std::chrono::steady_clock::now() + seconds(10);
+    while (host->Scalar("SELECT count(*) FROM pg_stat_activity WHERE pid = " + session_) != "0") {
+      if (std::chrono::steady_clock::now() > deadline)
+        throw std::runtime_error("the session lives on");
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    ended_ = true;
+  }
+
+  // Runs an engine command that must answer (return or throw) without waiting on the dead
+  // session; answers the error text, "" when it succeeded.
+  std::string Answer(const std::string& what, const std::function<void()>& command) {
+    std::string error;
+    faults::TimedRun(
+        [&] {
+          try {
+            command();
+          } catch (const std::exception& failure) {
+            error = failure.what();
+            if (error.empty()) error = "(an error without a message)";
+          }
+        },
+        kAnswer, faults::EndProcess(what + " did not return after the server ended the session"));
+    return error;
+  }
+
+  std::string session_;
+  int hook_ = 0, executed_ = 0;
+  bool ended_ = false;
+};
+
+TEST_P(LostConnection, InTheMiddleOfAnApplyTheErrorNamesTheProductAndNothingIsCommitted) {
+  EndSessionBeforeStatement(10);  // A3's second statement: its product row is written
+  std::string product, cause;
+  const std::string error = Answer("the apply", [&] {
+    try {
+      engine->ApplyConversion();
+    } catch (const conversion::EConversionError& failure) {
+      product = failure.Product();
+      cause = failure.Cause();
+      throw;
+    }
+  });
+  ASSERT_TRUE(ended_);
+  EXPECT_EQ(product, "A03 - Pão de Ló de Ovar com Cobertura de Choco") << error;
+  std::cout << "driver's message: " << cause << std::endl;
+  EXPECT_NE(db::Utf8UpperCase(cause).find("CONNECTION"), std::string::npos) << cause;
+  EXPECT_EQ(CellInt(3, "MODIFY"), 1);
+  EXPECT_EQ(CellInt(8, "MODIFY"), 1);
+  // The engine answers: OK cannot commit a transaction the server has ended; a new load
+  // either reads the database again or fails; closing ends cleanly.
+  const std::string ok = Answer("OK", [&] { engine->CommitChanges(); });
+  std::cout << "OK answered: " << ok << std::endl;
+  EXPECT_NE(ok, "") << "OK reported success for a run whose session the server had ended";
+  const std::string load = Answer("a new load", [&] { engine->LoadProducts(); });
+  std::cout << "a new load answered: " << (load.empty() ? "success" : load) << std::endl;
+  if (load.empty()) {
+    EXPECT_EQ(CellInt(1, "ACT_TABLE_TAX"), 2) << "the load did not read the database";
+  }
+  EXPECT_EQ(Answer("closing", [&] { engine->CloseAll(); }), "");
+  EXPECT_FALSE(engine->Database.Connected());
+  ExpectNothingCommitted();
+}
+
+TEST_P(LostConnection, BetweenTheApplyAndOKTheCommitFailsAndNothingIsCommitted) {
+  engine->ApplyConversion();
+  EndSession();
+  EXPECT_NE(Answer("OK", [&] { engine->CommitChanges(); }), "")
+      << "OK reported success for a run whose session the server had ended";
+  EXPECT_EQ(Answer("closing", [&] { engine->CloseAll(); }), "");
+  ExpectNothingCommitted();
+}
+
+INSTANTIATE_TEST_SUITE_P(RealDrivers, LostConnection, testing::Values(testdb::Kind::PostgreSQL),
+                         convtest::DatabaseName);
+
+}  // namespace
