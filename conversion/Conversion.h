@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "conversion/PricePreview.h"
 #include "conversion/ShownRows.h"
 #include "dac/DACDatabase.h"
 #include "dac/DACQuery.h"
@@ -53,6 +54,8 @@ class TConversion {
   db::Variant ActionOpApplyAllExecute(const TShownRows& grid);
   // Writes every marked row into the transaction and logs it.
   void ApplyConversion();
+  // What ApplyConversion would write into the price tables now; writes nothing.
+  std::vector<TPriceChange> PreviewPrices();
   // OK's commit; on failure the transaction is rolled back and the error goes on.
   void CommitChanges();
   // The window closes: tables closed, database disconnected (open work rolled back).
