@@ -123,9 +123,8 @@ void TDACConnectionPool::OpenEntry(TConnectionInfo& entry) {
   TODBCConnection& connection = *entry.Connection;
   connection.SetConnected(true);
   try {
-    connection.SetConnectAttr(SQL_ATTR_TXN_ISOLATION,
-                              reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(entry.IsolationLevel)),
-                              SQL_IS_INTEGER);
+    auto level = reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(entry.IsolationLevel));
+    connection.SetConnectAttr(SQL_ATTR_TXN_ISOLATION, level, SQL_IS_INTEGER);
     std::string sessionSQL = PooledSessionSQL(database_.DBMSKind(), entry.LockWait);
     if (!sessionSQL.empty()) execDirect(connection, sessionSQL);
   } catch (...) {

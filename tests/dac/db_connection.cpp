@@ -9,6 +9,7 @@
 #include "dac/ODBCEnvironment.h"
 #include "dac/ODBCError.h"
 #include "tests/dac/support_dac.h"
+#include "tests/dac/txn_support.h"
 
 using namespace dac;
 using dactest::RealDatabaseTest;
@@ -261,28 +262,21 @@ TEST(ConnectionFailure, SqliteFileInAMissingFolder) {
 
 // The server sees the refused session end: no live connection is left behind.
 TEST(ConnectionFailure, RefusedAfterConnectLeavesNoSessionOnTheServer) {
-  std::string role = testdb::UniqueName("r_refused");
   TDACDatabase admin;
-  admin.SetLoginPrompt(false);
-  admin.SetParams(testdb::PostgresParams());
-  admin.Open();
-  dactest::ExecDirect(admin, "CREATE ROLE " + role + " LOGIN PASSWORD 'pw'");
-  std::vector<std::string> params = testdb::PostgresParams();
-  SetParam(params, "UID", role);
-  SetParam(params, "PWD", "pw");
+  dactest::OpenDatabase(admin, testdb::PostgresParams());
+  dactest::TemporaryRole role(admin, "r_refused", "pw");
   {
     RefusedAfterConnect database;
     database.SetLoginPrompt(false);
-    database.SetParams(params);
+    database.SetParams(role.Params("pw"));
     EXPECT_THROW(database.Open(), EODBCError);
   }
   const std::string sessions =
-      "SELECT COUNT(*) FROM pg_stat_activity WHERE usename = '" + role + "'";
+      "SELECT COUNT(*) FROM pg_stat_activity WHERE usename = '" + role.Name() + "'";
   std::string count;
   for (int i = 0; i < 50 && (count = dactest::QueryScalar(admin, sessions)) != "0"; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the backend's exit
   EXPECT_EQ(count, "0");
-  dactest::ExecDirect(admin, "DROP ROLE " + role);
 }
 
 struct BadParamsCase {

@@ -11,6 +11,7 @@
 #include "dac/DACTransaction.h"
 #include "dac/ODBCError.h"
 #include "tests/dac/support_dac.h"
+#include "tests/dac/txn_support.h"
 
 using namespace dac;
 
@@ -300,22 +301,14 @@ TEST(TransactionParams, IsolationKeywords) {
 }
 
 TEST(PoolFailure, ConnectionThatCannotOpenIsTriedFiveTimesThenDiscarded) {
-  std::string role = testdb::UniqueName("r_pool");
   TDACDatabase admin;
-  admin.SetLoginPrompt(false);
-  admin.SetParams(testdb::PostgresParams());
-  admin.Open();
-  dactest::ExecDirect(admin, "CREATE ROLE " + role + " LOGIN PASSWORD 'first'");
-  std::vector<std::string> params = testdb::PostgresParams();
-  SetParam(params, "UID", role);
-  SetParam(params, "PWD", "first");
+  dactest::OpenDatabase(admin, testdb::PostgresParams());
+  dactest::TemporaryRole role(admin, "r_pool", "first");
   {
     TDACDatabase database;
-    database.SetLoginPrompt(false);
-    database.SetParams(params);
-    database.Open();
+    dactest::OpenDatabase(database, role.Params("first"));
     // The pool copies the completed parameters, whose password is now wrong.
-    dactest::ExecDirect(admin, "ALTER ROLE " + role + " PASSWORD 'second'");
+    dactest::ExecDirect(admin, "ALTER ROLE " + role.Name() + " PASSWORD 'second'");
     TDACTransaction transaction;
     transaction.SetDefaultDatabase(&database);
     auto started = std::chrono::steady_clock::now();
@@ -329,7 +322,6 @@ TEST(PoolFailure, ConnectionThatCannotOpenIsTriedFiveTimesThenDiscarded) {
     EXPECT_EQ(database.Pool().Count(), 0u);
     EXPECT_FALSE(transaction.Active());
   }
-  dactest::ExecDirect(admin, "DROP ROLE " + role);
 }
 
 }  // namespace

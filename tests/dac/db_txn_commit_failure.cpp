@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "dac/DACSQL.h"
 #include "dac/DACTransaction.h"
 #include "dac/ODBCError.h"
 #include "tests/dac/support_dac.h"
+#include "tests/dac/txn_support.h"
 
 using namespace dac;
 
@@ -23,9 +23,7 @@ class CommitFailureTest : public dactest::RealDatabaseTest {
     if (!IsPostgres()) params_.push_back("FKSupport=1");
     parent_ = testdb::UniqueName("t_parent");
     child_ = testdb::UniqueName("t_child");
-    database_.SetLoginPrompt(false);
-    database_.SetParams(params_);
-    database_.Open();
+    dactest::OpenDatabase(database_, params_);
     dactest::ExecDirect(database_, "CREATE TABLE " + parent_ + " (id INTEGER PRIMARY KEY)");
     dactest::ExecDirect(database_, "CREATE TABLE " + child_ + " (id INTEGER, parent_id INTEGER " +
                                        "REFERENCES " + parent_ +
@@ -40,12 +38,6 @@ class CommitFailureTest : public dactest::RealDatabaseTest {
     dactest::ExecDirect(database_, "DROP TABLE " + parent_);
   }
 
-  static void Exec(TDACTransaction& transaction, const std::string& sql) {
-    TDACSQL statement;
-    statement.SetTransaction(&transaction);
-    statement.SetSQLText(sql);
-    statement.ExecQuery();
-  }
   std::string Children() {
     return dactest::QueryScalar(database_, "SELECT COUNT(*) FROM " + child_);
   }
@@ -60,11 +52,11 @@ class CommitFailureTest : public dactest::RealDatabaseTest {
     transaction.AfterTransactionEnd = record("end");
   }
 
-// Starts, writes a child without its parent, and commits: the database refuses.
+  // Starts, writes a child without its parent, and commits: the database refuses.
   void RefusedCommit(TDACTransaction& transaction) {
     transaction.StartTransaction();
-    Exec(transaction, "INSERT INTO " + child_ + " VALUES (2, 99)");  // no parent 99
-    Exec(transaction, "INSERT INTO " + parent_ + " VALUES (2)");
+    dactest::ExecIn(transaction, "INSERT INTO " + child_ + " VALUES (2, 99)");  // no parent 99
+    dactest::ExecIn(transaction, "INSERT INTO " + parent_ + " VALUES (2)");
     try {
       transaction.Commit();
       FAIL() << "the deferred constraint was not checked";
@@ -85,7 +77,7 @@ class CommitFailureTest : public dactest::RealDatabaseTest {
   void CommitsAgain(TDACTransaction& transaction) {
     events_.clear();
     transaction.StartTransaction();
-    Exec(transaction, "INSERT INTO " + child_ + " VALUES (3, 1)");
+    dactest::ExecIn(transaction, "INSERT INTO " + child_ + " VALUES (3, 1)");
     transaction.Commit();
     EXPECT_EQ(events_, (std::vector<std::string>{"before commit", "after commit", "end"}));
     EXPECT_EQ(Children(), "2");

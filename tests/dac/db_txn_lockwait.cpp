@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "dac/DACConnectionPool.h"
-#include "dac/DACSQL.h"
 #include "dac/DACTransaction.h"
 #include "dac/ODBCError.h"
 #include "tests/dac/support_dac.h"
+#include "tests/dac/txn_support.h"
 
 using namespace dac;
 using Clock = std::chrono::steady_clock;
@@ -84,9 +84,7 @@ class LockWaitTest : public dactest::RealDatabaseTest {
   void SetUp() override {
     params_ = Params();
     table_ = testdb::UniqueName("t_lock");
-    database_.SetLoginPrompt(false);
-    database_.SetParams(params_);
-    database_.Open();
+    dactest::OpenDatabase(database_, params_);
     dactest::ExecDirect(database_, "CREATE TABLE " + table_ + " (id INTEGER, n INTEGER)");
     dactest::ExecDirect(database_, "INSERT INTO " + table_ + " VALUES (1, 0)");
   }
@@ -96,12 +94,6 @@ class LockWaitTest : public dactest::RealDatabaseTest {
     dactest::ExecDirect(database_, "DROP TABLE " + table_);
   }
 
-  static void Exec(TDACTransaction& transaction, const std::string& sql) {
-    TDACSQL statement;
-    statement.SetTransaction(&transaction);
-    statement.SetSQLText(sql);
-    statement.ExecQuery();
-  }
   std::string Scalar(TDACTransaction& transaction, const std::string& sql) {
     return dactest::QueryScalar(*transaction.GetConnection(), sql);
   }
@@ -135,13 +127,13 @@ TEST_P(LockWaitTest, HeldRowFailsAfterTheBoundAndKeepsEarlierWork) {
     transaction.StartTransaction();
     // Earlier work of the transaction; a temporary table, because SQLite lets one connection
     // write to the database file at a time.
-    Exec(transaction, "CREATE TEMPORARY TABLE early (n INTEGER)");
-    Exec(transaction, "INSERT INTO early VALUES (7)");
+    dactest::ExecIn(transaction, "CREATE TEMPORARY TABLE early (n INTEGER)");
+    dactest::ExecIn(transaction, "INSERT INTO early VALUES (7)");
     {
       RowHolder holder(params_, "UPDATE " + table_ + " SET n = 1 WHERE id = 1");
       auto started = Clock::now();
       try {
-        Exec(transaction, "UPDATE " + table_ + " SET n = 2 WHERE id = 1");
+        dactest::ExecIn(transaction, "UPDATE " + table_ + " SET n = 2 WHERE id = 1");
         ADD_FAILURE() << "the held row was written";
       } catch (const EODBCError& error) {
         ExpectLockMessage(error);
@@ -152,7 +144,7 @@ TEST_P(LockWaitTest, HeldRowFailsAfterTheBoundAndKeepsEarlierWork) {
     }
     EXPECT_TRUE(transaction.Active());
     EXPECT_EQ(Scalar(transaction, "SELECT SUM(n) FROM early"), "7") << "earlier work kept";
-    Exec(transaction, "UPDATE " + table_ + " SET n = 3 WHERE id = 1");  // free now
+    dactest::ExecIn(transaction, "UPDATE " + table_ + " SET n = 3 WHERE id = 1");  // free now
     transaction.Commit();
     EXPECT_EQ(dactest::QueryScalar(database_, "SELECT n FROM " + table_), "3");
     database_.Close();  // the temporary table goes with the pooled connection
