@@ -130,6 +130,7 @@ void TPlgExecuteFRM::BuildLayout() {
 
   BuildMainGrid();
   BuildLogGrid();
+  BuildPricesGrid();
 }
 
 void TPlgExecuteFRM::BuildMainGrid() {

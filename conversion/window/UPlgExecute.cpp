@@ -62,6 +62,7 @@ TPlgExecuteFRM::~TPlgExecuteFRM() {
   // Grids go before the data sources they show.
   delete Grid_;
   delete GridModified_;
+  delete GridPrices_;
 }
 
 void TPlgExecuteFRM::FormCreate() {
@@ -83,6 +84,7 @@ void TPlgExecuteFRM::ConnectCommands() {
   connect(BTNOk_, &QPushButton::clicked, this, [this] { BTNOkClick(); });
   connect(BTN_Exit_, &QPushButton::clicked, this, [this] { BTN_ExitClick(); });
   connect(ActionOpApplyAll_, &QAction::triggered, this, [this] { ActionOpApplyAllExecute(); });
+  connect(ActionPreviewPrices_, &QAction::triggered, this, [this] { ActionPreviewPricesExecute(); });
 }
 
 void TPlgExecuteFRM::showEvent(QShowEvent* event) {
@@ -136,8 +138,7 @@ void TPlgExecuteFRM::FormClose() {
   }
 }
 
-template <typename F>
-void TPlgExecuteFRM::RunCommand(F command) {
+void TPlgExecuteFRM::RunCommand(const std::function<void()>& command) {
   try {
     TWaitCursor hourglass;
     ui::TGridUpdateLocker lockMain(*Grid_), lockLog(*GridModified_);

@@ -3,6 +3,7 @@
 // adds what is visual: the two grids, the buttons, messages, the hourglass cursor, and the
 // placement and grid layouts kept per user.
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,8 @@ class TPlgExecuteFRM : public QDialog {
   void BTNOkClick();
   void BTN_ExitClick();
   void ActionOpApplyAllExecute();
+  // "Pré-visualizar preços": fills the tab "Preços" with what applying would write.
+  void ActionPreviewPricesExecute();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -56,14 +59,18 @@ class TPlgExecuteFRM : public QDialog {
   void BuildLayout();
   void BuildMainGrid();
   void BuildLogGrid();
+  void BuildPricesGrid();
+  void ShowPriceChanges(const std::vector<TPriceChange>& changes);
   void ConnectCommands();
   // Runs a command under the hourglass; its error is reported and the window stays open.
-  template <typename F>
-  void RunCommand(F command);
+  void RunCommand(const std::function<void()>& command);
   void ReportError(const std::string& message);
 
   TConversion engine_;
   db::TDataSource DS_MDProducts_, DS_MDModified_, DS_LkIvas_;
+  // The price preview's rows: visual only, filled anew by each preview.
+  db::TMemTable MDPrices_;
+  db::TDataSource DS_MDPrices_;
   std::string SettingsFile_, LayoutFile_;
   bool shownOnce_ = false;
   bool closed_ = false;
@@ -76,9 +83,12 @@ class TPlgExecuteFRM : public QDialog {
   QTabWidget* PageControl_ = nullptr;
   QWidget* TS_Preview_ = nullptr;
   QWidget* TS_Modified_ = nullptr;
+  QWidget* TS_Prices_ = nullptr;
   ui::TDataGrid* Grid_ = nullptr;
   ui::TDataGrid* GridModified_ = nullptr;
+  ui::TDataGrid* GridPrices_ = nullptr;
   QAction* ActionOpApplyAll_ = nullptr;
+  QAction* ActionPreviewPrices_ = nullptr;
 };
 
 }  // namespace conversion

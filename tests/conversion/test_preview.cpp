@@ -60,6 +60,19 @@ TEST_P(PricePreview, FamiliesAlreadyConvertedInTheTransactionDoNotShowAgain) {
 
 INSTANTIATE_ON_BOTH_DATABASES(PricePreview);
 
+TEST(PriceChangeFlag, HalfACentOrMoreOnThePriceWithTax) {
+  conversion::TPriceChange change;
+  change.OldPercent = 13;
+  change.NewPercent = 23;
+  change.PriceBefore = 1;        // 1.13 with tax
+  change.PriceAfter = 0.92;      // 1.1316 -> 1.13
+  EXPECT_FALSE(change.Flagged());
+  change.PriceAfter = 0.93;      // 1.1439 -> 1.14
+  EXPECT_TRUE(change.Flagged());
+  change.PriceAfter = 0.9146;    // 1.124958 -> 1.12
+  EXPECT_TRUE(change.Flagged());
+}
+
 struct StoredCase {
   double value;
   int scale;

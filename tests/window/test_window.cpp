@@ -163,6 +163,26 @@ TEST_P(WindowTest, LoadChooseApplyToAllApplyAndCommitWithOk) {
   EXPECT_EQ(host->Scalar("SELECT purchase_tax FROM product WHERE code = 8"), "1");
 }
 
+TEST_P(WindowTest, ThePricePreviewFillsItsTabAndWritesNothing) {
+  Open();
+  Click("BTN_Preview");
+  ASSERT_TRUE(Set(1, "NEW_TABLE_TAX", 3));
+  ASSERT_TRUE(Set(5, "NEW_TABLE_TAX", 3));
+  window->findChild<QAction*>("ActionPreviewPrices")->trigger();
+  Settle();
+  auto* pages = window->findChild<QTabWidget*>("PageControl");
+  EXPECT_EQ(pages->currentWidget()->objectName(), "TS_Prices");
+  EXPECT_EQ(pages->tabText(pages->currentIndex()), QString::fromUtf8("Preços"));
+  ui::TDataGrid& prices = Grid("GridPrices");
+  // A01 and its family in three regions, A05 and its family in the two with a current value.
+  ASSERT_EQ(prices.TableModel()->rowCount(), 10);
+  const QModelIndex after = prices.ViewIndex(0, Col("PRICE_AFTER", "GridPrices"));
+  EXPECT_EQ(prices.View()->model()->data(after).toString(), "91.8699");
+  EXPECT_EQ(window->Engine().MDModified.RecordCount(), 0);
+  EXPECT_EQ(Stored(1, "MODIFY"), 1);
+  EXPECT_DOUBLE_EQ(Price(1, 1), 100);
+}
+
 TEST_P(WindowTest, SairWithYesRollsBackEverything) {
   Open();
   LoadChooseApply();

@@ -1,0 +1,110 @@
+// The tab "Preços": for every marked row and region, the prices the apply would write, the
+// rows whose price with tax would move by half a cent or more counted in the tab's caption.
+#include <QAction>
+#include <QMenu>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "conversion/ViewSuspension.h"
+#include "conversion/window/UPlgExecute.h"
+#include "toolkit/db/VariantConvert.h"
+#include "toolkit/ui/DataGrid.h"
+
+namespace conversion {
+
+namespace {
+
+struct TPriceColumn {
+  const char* field;
+  db::TFieldType type;
+  const char* caption;
+  int width;
+};
+
+const TPriceColumn kPriceColumns[] = {
+    {"PRODUCT_USERCODE", db::ftString, "Cód. Artigo", 70},
+    {"PRODUCT_NAME", db::ftString, "Artigo / Família", 180},
+    {"FISCALREGION", db::ftInteger, "Região", 50},
+    {"PRICE_BEFORE", db::ftFloat, "Preço s/ IVA", 80},
+    {"OLD_TAX", db::ftFloat, "IVA actual %", 70},
+    {"NEW_TAX", db::ftFloat, "Novo IVA %", 70},
+    {"PRICE_AFTER", db::ftFloat, "Novo preço s/ IVA", 100},
+    {"WITH_TAX_BEFORE", db::ftFloat, "Preço c/ IVA antes", 100},
+    {"WITH_TAX_AFTER", db::ftFloat, "Preço c/ IVA depois", 100},
+    {"DIFFERS", db::ftSmallint, "Diferença", 60},
+};
+
+QString Amount(const db::Variant& value, int decimals) {
+  if (value.IsNullOrEmpty()) return {};
+  return QString::number(db::VarToFloat(value), 'f', decimals);
+}
+
+}  // namespace
+
+void TPlgExecuteFRM::BuildPricesGrid() {
+  for (const TPriceColumn& column : kPriceColumns)
+    MDPrices_.AddField(column.field, column.type, column.type == db::ftString ? 80 : 0);
+  DS_MDPrices_.SetDataSet(&MDPrices_);
+  TS_Prices_ = new QWidget;
+  TS_Prices_->setObjectName("TS_Prices");
+  PageControl_->addTab(TS_Prices_, QString::fromUtf8("Preços"));
+  GridPrices_ = new ui::TDataGrid(TS_Prices_);
+  GridPrices_->setObjectName("GridPrices");
+  GridPrices_->SetDataSource(&DS_MDPrices_);
+  for (const TPriceColumn& spec : kPriceColumns) {
+    ui::TGridColumn& column = GridPrices_->AddColumn(spec.field, QString::fromUtf8(spec.caption));
+    column.SetWidth(spec.width);
+    column.SetReadOnly(true);
+    const std::string field = spec.field;
+    if (field == "PRICE_BEFORE" || field == "PRICE_AFTER")
+      column.OnGetText = [](const db::Variant& value) { return Amount(value, 4); };
+    else if (field.rfind("WITH_TAX", 0) == 0)
+      column.OnGetText = [](const db::Variant& value) { return Amount(value, 2); };
+    else if (field == "DIFFERS")
+      column.OnGetText = [](const db::Variant& value) {
+        return QString::fromUtf8(!value.IsNullOrEmpty() && db::VarToInt(value) ? "Sim" : "");
+      };
+  }
+  auto* page = new QVBoxLayout(TS_Prices_);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->addWidget(GridPrices_);
+  ActionPreviewPrices_ = Grid_->PopupMenu()->addAction(QString::fromUtf8("Pré-visualizar preços"));
+  ActionPreviewPrices_->setObjectName("ActionPreviewPrices");
+}
+
+void TPlgExecuteFRM::ShowPriceChanges(const std::vector<TPriceChange>& changes) {
+  MDPrices_.Close();
+  MDPrices_.Open();
+  int flagged = 0;
+  for (const TPriceChange& change : changes) {
+    MDPrices_.Append();
+    const std::string family = std::to_string(change.FamilyCode) + "/" + std::to_string(change.SubfamilyCode);
+    MDPrices_.FieldByName("PRODUCT_USERCODE").SetAsString(change.IsFamily ? "" : change.UserCode);
+    MDPrices_.FieldByName("PRODUCT_NAME").SetAsString(change.IsFamily ? "Família " + family : change.Name);
+    MDPrices_.FieldByName("FISCALREGION").SetAsInteger(change.Region);
+    MDPrices_.FieldByName("PRICE_BEFORE").SetAsFloat(change.PriceBefore);
+    MDPrices_.FieldByName("OLD_TAX").SetAsFloat(change.OldPercent);
+    MDPrices_.FieldByName("NEW_TAX").SetAsFloat(change.NewPercent);
+    MDPrices_.FieldByName("PRICE_AFTER").SetAsFloat(change.PriceAfter);
+    MDPrices_.FieldByName("WITH_TAX_BEFORE").SetAsFloat(change.WithTaxBefore());
+    MDPrices_.FieldByName("WITH_TAX_AFTER").SetAsFloat(change.WithTaxAfter());
+    MDPrices_.FieldByName("DIFFERS").SetAsInteger(change.Flagged() ? 1 : 0);
+    MDPrices_.Post();
+    flagged += change.Flagged() ? 1 : 0;
+  }
+  MDPrices_.First();
+  const QString caption = flagged ? QString::fromUtf8("Preços (%1 com diferença)").arg(flagged)
+                                  : QString::fromUtf8("Preços");
+  PageControl_->setTabText(PageControl_->indexOf(TS_Prices_), caption);
+  PageControl_->setCurrentWidget(TS_Prices_);
+}
+
+void TPlgExecuteFRM::ActionPreviewPricesExecute() {
+  RunCommand([this] {
+    ui::TGridUpdateLocker lock(*GridPrices_);
+    TViewSuspension suspended(MDPrices_);
+    ShowPriceChanges(engine_.PreviewPrices());
+  });
+}
+
+}  // namespace conversion
