@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# check_package.sh BUILD_DIR WORK_DIR PLUGIN_DIR VERSION
+# Installs the build tree into WORK_DIR, builds the Debian package with cpack, and checks its
+# control fields, its files and that the packaged host loads the packaged plugin.
+set -euo pipefail
+build=$1 work=$2 plugindir=$3 version=$4
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+rm -rf "$work"
+mkdir -p "$work"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# cmake --install: the two files in their folders below the prefix.
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+[ -x "$work/prefix/bin/morvel-host" ] || fail "no bin/morvel-host after cmake --install"
+[ -f "$work/prefix/$plugindir/morvel.so" ] || fail "no $plugindir/morvel.so after cmake --install"
+
+# The package, written outside the build tree's own package folder.
+cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; exit 1; }
+shopt -s nullglob
+debs=("$work"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] || { fail "expected one .deb, found ${#debs[@]}"; exit 1; }
+deb=${debs[0]}
+arch=$(dpkg --print-architecture)
+[ "$(basename "$deb")" = "morvel_${version}_${arch}.deb" ] || fail "file name $(basename "$deb")"
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = morvel ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ -n "$(field Description)" ] || fail "no Description"
+depends=", $(field Depends),"
+for package in libodbc2 libqt6core6 libqt6gui6 libqt6widgets6 libqt6xml6 libstdc++6 libc6; do
+  [[ $depends == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
+done
+recommends=", $(field Recommends),"
+for package in unixodbc odbcinst odbc-postgresql libsqliteodbc qt6-qpa-plugins; do
+  [[ $recommends == *", $package,"* ]] || fail "Recommends lacks $package: $recommends"
+done
+
+# Exactly the two files (besides folders), owned by root, with their modes.
+files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $1, $2, $6}' | sort)
+expected=$(printf '%s\n' "-rw-r--r-- root/root ./usr/$plugindir/morvel.so" \
+                         "-rwxr-xr-x root/root ./usr/bin/morvel-host" | sort)
+[ "$files" = "$expected" ] || fail "package files:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected"
+
+# The packaged files: stripped, the plugin keeps its version note, and the host loads it.
+dpkg-deb --extract "$deb" "$work/root"
+plugin="$work/root/usr/$plugindir/morvel.so"
+host="$work/root/usr/bin/morvel-host"
+for file in "$plugin" "$host"; do
+  sections=$(readelf --sections --wide "$file")
+  [[ $sections == *" .debug_info "* ]] && fail "$file keeps its debug information"
+done
+notes=$(readelf --notes "$plugin")
+[[ $notes == *"Morvel "* ]] || fail "morvel.so lost its version note"
+info=$("$host" "$plugin" --info 2>&1) || fail "morvel-host --info failed: $info"
+grep -q '^code: PLG_MORVEL$' <<<"$info" || fail "morvel-host --info answered: $info"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed; the package is in $work/out"
+  exit 1
+fi
+rm -rf "$work"
+echo "package $(basename "$deb") checked"
