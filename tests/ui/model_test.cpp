@@ -93,6 +93,16 @@ TEST_F(ModelTest, AnEditableCellTakesItsBandsColour) {
       << "read-only silver wins over the band";
 }
 
+TEST_F(ModelTest, AColumnCanShowItsValuesItsOwnWayAndFiltersByWhatItShows) {
+  grid->ColumnByField("PRICE")->OnGetText = [](const db::Variant& value) {
+    return value.IsNull() ? QString() : QString::number(db::VarToFloat(value), 'f', 2) + " EUR";
+  };
+  EXPECT_EQ(Data(102, "PRICE", Qt::DisplayRole).toString(), "1.50 EUR");
+  EXPECT_EQ(Data(102, "PRICE", Qt::EditRole).toDouble(), 1.5);
+  grid->SetColumnFilter("PRICE", {QSet<QString>{"1.50 EUR", "4.00 EUR"}, QString()});
+  EXPECT_EQ(ShownCodes(), (std::vector<int>{102, 202}));
+}
+
 TEST_F(ModelTest, RowNoticesReachTheModelOneByOneAndAsOneResetWhileSuspended) {
   QSignalSpy inserted(&model(), &QAbstractItemModel::rowsInserted);
   QSignalSpy changed(&model(), &QAbstractItemModel::dataChanged);

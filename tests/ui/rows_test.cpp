@@ -1,5 +1,6 @@
 // Sorting, filtering and grouping, and the rows the grid gives as shown: every row that passes
 // the filter, in the grid's order, rows of collapsed groups included.
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -88,11 +89,28 @@ TEST_F(RowsTest, GroupsAreRowsWithTheirRowsAsChildrenAndCollapse) {
   ASSERT_EQ(model->rowCount(), 3);
   EXPECT_EQ(model->index(0, 0).data().toString(), "Família: Bebidas (3)");
   EXPECT_EQ(model->rowCount(model->index(1, 0)), 3);
-  EXPECT_TRUE(grid->View()->isFirstColumnSpanned(1, QModelIndex()));
-  grid->View()->expand(model->index(1, 0));
-  EXPECT_TRUE(grid->View()->isExpanded(model->index(1, 0)));
-  grid->View()->collapse(model->index(1, 0));
-  EXPECT_FALSE(grid->View()->isExpanded(model->index(1, 0)));
+  const QModelIndex pratos = model->index(1, 0);
+  EXPECT_FALSE(grid->View()->isExpanded(pratos));
+  const int y = grid->View()->visualRect(pratos.sibling(1, Col("PRODUCT_NAME"))).center().y();
+  QTest::mouseClick(grid->View()->viewport(), Qt::LeftButton, {}, QPoint(grid->View()->indentation() / 2, y));
+  EXPECT_TRUE(grid->View()->isExpanded(pratos)) << "a click on the mark opens the group";
+  QTest::mouseClick(grid->View()->viewport(), Qt::LeftButton, {}, QPoint(grid->View()->indentation() / 2, y));
+  EXPECT_FALSE(grid->View()->isExpanded(pratos));
+}
+
+// The caption is drawn across the row even though the first column is hidden.
+TEST_F(RowsTest, GroupRowsShowTheirCaptionWhateverColumnIsFirst) {
+  grid->SetGroupFields({"FAMILY_NAME"});
+  const QModelIndex first = grid->View()->model()->index(0, Col("PRODUCT_NAME"));
+  const QRect row = grid->View()->visualRect(first);
+  ASSERT_TRUE(row.isValid());
+  const QImage image = grid->View()->viewport()->grab().toImage();
+  const qreal ratio = image.devicePixelRatio();
+  const QColor background = image.pixelColor(int(2 * ratio), int(row.top() * ratio + 1));
+  int ink = 0;
+  for (int x = grid->View()->indentation(); x < 200; ++x)
+    if (image.pixelColor(int(x * ratio), int(row.center().y() * ratio)) != background) ++ink;
+  EXPECT_GT(ink, 10) << "text in the group row";
 }
 
 TEST_F(RowsTest, ShownRowsFollowFilterAndOrderAndIncludeCollapsedGroups) {
@@ -114,6 +132,21 @@ TEST_F(RowsTest, EditingASortedValueKeepsTheFocusOnTheSameRow) {
   ASSERT_TRUE(grid->View()->model()->setData(grid->View()->currentIndex().sibling(grid->View()->currentIndex().row(), Col("NEW_TABLE_TAX")), 2));
   EXPECT_EQ(grid->FocusedRowKey(), ui::TRowKey{db::Variant(int32_t(101))});
   EXPECT_EQ(ShownCodes().back(), 101) << "resorted: Reduzida 6% last";
+}
+
+TEST_F(RowsTest, AnUpdateLockSuspendsPaintingUntilItsOutermostEnd) {
+  grid->BeginUpdate();
+  {
+    ui::TGridUpdateLocker inner(*grid);
+    EXPECT_FALSE(grid->View()->updatesEnabled());
+  }
+  EXPECT_TRUE(grid->Updating());
+  EXPECT_FALSE(grid->View()->updatesEnabled());
+  grid->EndUpdate();
+  EXPECT_FALSE(grid->Updating());
+  EXPECT_TRUE(grid->View()->updatesEnabled());
+  grid->EndUpdate();  // unbalanced: ignored
+  EXPECT_FALSE(grid->Updating());
 }
 
 // What the conversion window's "apply to all" does with the grid: one value to every shown

@@ -1,6 +1,7 @@
 #include "toolkit/ui/BandedHeaderView.h"
 
 #include <QMouseEvent>
+#include <algorithm>
 #include <QPainter>
 #include <QStyleOptionHeader>
 
@@ -96,7 +97,10 @@ QRect TBandedHeaderView::FilterButtonRect(int logicalIndex) const {
   const int width = sectionSize(logicalIndex);
   if (width <= 0) return QRect();
   const int height = this->height() - top;
-  return QRect(x + width - kButtonWidth - 2, top + (height - kButtonWidth) / 2, kButtonWidth, kButtonWidth);
+  const int buttonWidth = std::min(kButtonWidth + 2, width / 2);
+  // The section's edge stays the handle that resizes it.
+  const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this) + 1;
+  return QRect(x + width - buttonWidth, top, buttonWidth - grip, height);
 }
 
 QRect TBandedHeaderView::BandRect(int logicalIndex, const QRect& sectionRect) const {
@@ -119,10 +123,13 @@ void TBandedHeaderView::paintSection(QPainter* painter, const QRect& rect, int l
   const int bandHeight = BandRowHeight();
   const QRect captionRect = rect.adjusted(0, bandHeight, 0, 0);
   if (bandHeight > 0) PaintBand(painter, rect, logicalIndex);
+  // The caption (and sort mark) beside the filter button, which has a cell of its own.
+  const int buttonWidth = std::min(kButtonWidth + 2, captionRect.width() / 2);
   painter->save();
-  QHeaderView::paintSection(painter, captionRect, logicalIndex);
+  QHeaderView::paintSection(painter, captionRect.adjusted(0, 0, -buttonWidth, 0), logicalIndex);
   painter->restore();
-  PaintFilterButton(painter, captionRect, logicalIndex);
+  PaintFilterButton(painter, QRect(captionRect.right() - buttonWidth + 1, captionRect.top(), buttonWidth,
+                                   captionRect.height()), logicalIndex);
 }
 
 void TBandedHeaderView::PaintBand(QPainter* painter, const QRect& sectionRect, int logicalIndex) const {
@@ -148,15 +155,19 @@ void TBandedHeaderView::PaintBand(QPainter* painter, const QRect& sectionRect, i
   painter->restore();
 }
 
-void TBandedHeaderView::PaintFilterButton(QPainter* painter, const QRect& captionRect, int logicalIndex) const {
-  const QRect button(captionRect.right() - kButtonWidth - 1, captionRect.center().y() - kButtonWidth / 2,
-                     kButtonWidth, kButtonWidth);
+void TBandedHeaderView::PaintFilterButton(QPainter* painter, const QRect& cell, int logicalIndex) const {
   painter->save();
+  QStyleOptionHeader section;
+  initStyleOption(&section);
+  section.rect = cell;
+  style()->drawControl(QStyle::CE_HeaderSection, &section, painter, this);
+  const QRect button(cell.center().x() - kButtonWidth / 2 + 1, cell.center().y() - kButtonWidth / 2 + 1,
+                     kButtonWidth - 2, kButtonWidth - 2);
   if (IsFiltered && IsFiltered(logicalIndex)) painter->fillRect(button, palette().color(QPalette::Highlight));
-  QStyleOption option;
-  option.initFrom(this);
-  option.rect = button.adjusted(3, 3, -3, -3);
-  style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &option, painter, this);
+  QStyleOption arrow;
+  arrow.initFrom(this);
+  arrow.rect = button.adjusted(2, 2, -2, -2);
+  style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, this);
   painter->restore();
 }
 

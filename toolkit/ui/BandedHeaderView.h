@@ -30,7 +30,8 @@ class TBandedHeaderView : public QHeaderView {
   void ArrangeSections(const std::vector<int>& logicalOrder);
 
   int BandRowHeight() const;
-  // The filter button of a section, in header coordinates.
+  // Where a click opens a section's filter (the button cell at its right end, below the band
+  // row, short of the resize handle), in viewport coordinates.
   QRect FilterButtonRect(int logicalIndex) const;
   // Whether a section's column is filtered (its button is highlighted); may be empty.
   std::function<bool(int logicalIndex)> IsFiltered;
@@ -58,7 +59,7 @@ class TBandedHeaderView : public QHeaderView {
   int BandRank(int logicalIndex) const;
   QRect BandRect(int logicalIndex, const QRect& sectionRect) const;
   void PaintBand(QPainter* painter, const QRect& sectionRect, int logicalIndex) const;
-  void PaintFilterButton(QPainter* painter, const QRect& captionRect, int logicalIndex) const;
+  void PaintFilterButton(QPainter* painter, const QRect& cell, int logicalIndex) const;
   bool InOwnArea(const QPoint& pos) const;
 
   std::vector<std::unique_ptr<TGridBand>> bands_;

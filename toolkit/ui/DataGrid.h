@@ -88,6 +88,9 @@ class TDataGrid : public QWidget, public settings::TGridLayoutTarget {
   // The focused column (always a focusable one); null when none.
   TGridColumn* FocusedColumn() const;
   std::string FocusedFieldName() const;
+  // The stored value of the focused cell (a pending edit's value); null when empty or when no
+  // row or column has the focus.
+  db::Variant FocusedValue() const;
   // Focuses the row with these key values (through the dataset's search), opening its group;
   // false when no shown row has them.
   bool FocusRowByKey(const TRowKey& key);

@@ -127,9 +127,9 @@ void TDataGrid::RemoveColumn(int index) {
 }
 
 bool TDataGrid::HasDataset() const {
-  const db::TDataSet* dataSet = DataSource() ? DataSource()->DataSet() : nullptr;
+  db::TDataSet* dataSet = DataSource() ? DataSource()->DataSet() : nullptr;
   // A dataset that knows none of its fields yet cannot tell bound columns from unbound ones.
-  return dataSet && (dataSet->FieldCount() > 0 || const_cast<db::TDataSet*>(dataSet)->FieldDefs().Count() > 0);
+  return dataSet && (dataSet->FieldCount() > 0 || dataSet->FieldDefs().Count() > 0);
 }
 
 std::vector<std::string> TDataGrid::DatasetFieldNames() const {

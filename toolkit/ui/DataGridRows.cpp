@@ -55,6 +55,12 @@ std::string TDataGrid::FocusedFieldName() const {
   return column ? column->FieldName() : std::string();
 }
 
+db::Variant TDataGrid::FocusedValue() const {
+  const TGridColumn* column = FocusedColumn();
+  const int row = FocusedRow();
+  return column && row >= 0 ? table_->Value(row, column->Index()) : db::Variant::Null();
+}
+
 bool TDataGrid::FocusRowByKey(const TRowKey& key) {
   db::TMemTable* table = table_->Table();
   if (!table || key.empty() || keyFieldNames_.empty()) return false;

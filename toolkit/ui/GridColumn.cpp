@@ -11,38 +11,37 @@ int TGridColumn::Index() const { return grid_ ? grid_->TableModel()->IndexOfColu
 
 void TGridColumn::SetCaption(const QString& caption) {
   caption_ = caption;
-  Changed(false);
+  Changed();
 }
 
 void TGridColumn::SetWidth(int width) {
   width_ = std::max(width, 0);
-  Changed(true);
+  Changed();
 }
 
 void TGridColumn::SetVisible(bool visible) {
   visible_ = visible;
-  Changed(true);
+  Changed();
 }
 
 void TGridColumn::SetReadOnly(bool readOnly) {
   readOnly_ = readOnly;
-  Changed(false);
+  Changed();
 }
 
 void TGridColumn::SetCheckBox() {
   editor_ = TColumnEditor::CheckBox;
   lookup_.reset();
-  Changed(false);
+  Changed();
 }
 
 void TGridColumn::SetLookup(db::TDataSource* listSource, const std::string& keyField, const std::string& listField) {
   editor_ = TColumnEditor::Lookup;
   lookup_ = std::make_unique<TLookupList>(listSource, keyField, listField);
-  Changed(false);
+  Changed();
 }
 
-void TGridColumn::Changed(bool layout) {
-  (void)layout;
+void TGridColumn::Changed() {
   if (grid_ && Index() >= 0) grid_->ColumnChanged(*this);
 }
 

@@ -56,7 +56,7 @@ class TGridColumn {
 
  private:
   friend class TDataGrid;
-  void Changed(bool layout);
+  void Changed();
 
   TDataGrid* grid_;
   std::string fieldName_;

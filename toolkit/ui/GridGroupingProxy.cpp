@@ -214,6 +214,10 @@ void TGridGroupingProxy::SourceDataChanged(const QModelIndex& topLeft, const QMo
     EndLayout();
     return;
   }
+  if (levels_ == 0) {  // flat: the same rows at the top level
+    emit dataChanged(MapFromSource(topLeft), MapFromSource(bottomRight), roles);
+    return;
+  }
   for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
     const QModelIndex first = MapFromSource(source_->index(row, topLeft.column()));
     const QModelIndex last = MapFromSource(source_->index(row, bottomRight.column()));

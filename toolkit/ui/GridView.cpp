@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "toolkit/ui/GridTypes.h"
 
@@ -19,31 +20,36 @@ TGridView::TGridView(QWidget* parent) : QTreeView(parent) {
   setExpandsOnDoubleClick(true);
 }
 
-void TGridView::setModel(QAbstractItemModel* model) {
-  if (this->model()) disconnect(this->model(), nullptr, this, nullptr);
-  QTreeView::setModel(model);
-  if (!model) return;
-  connect(model, &QAbstractItemModel::modelReset, this, &TGridView::UpdateGroupSpans);
-  connect(model, &QAbstractItemModel::layoutChanged, this, &TGridView::UpdateGroupSpans);
-  UpdateGroupSpans();
-}
-
 bool TGridView::IsGroupRow(const QModelIndex& index) const {
   return index.isValid() && index.data(GroupRowRole).toBool();
 }
 
-void TGridView::UpdateGroupSpans() {
-  if (model()) SpanGroups(QModelIndex());
+int TGridView::Depth(const QModelIndex& index) const {
+  int depth = 0;
+  for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) ++depth;
+  return depth;
 }
 
-void TGridView::SpanGroups(const QModelIndex& parent) {
-  const int rows = model()->rowCount(parent);
-  for (int row = 0; row < rows; ++row) {
-    const QModelIndex index = model()->index(row, 0, parent);
-    if (!IsGroupRow(index)) return;  // groups and rows never share a parent
-    setFirstColumnSpanned(row, parent, true);
-    SpanGroups(index);
-  }
+int TGridView::GroupMarkRight(const QModelIndex& index) const { return (Depth(index) + 1) * indentation(); }
+
+// A group row: its mark and caption across the row, at the left of the viewport.
+void TGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (!IsGroupRow(index)) return QTreeView::drawRow(painter, option, index);
+  painter->save();
+  const QRect row(0, option.rect.top(), viewport()->width(), option.rect.height());
+  const bool selected = selectionModel() && selectionModel()->isSelected(index);
+  painter->fillRect(row, palette().color(selected ? QPalette::Highlight : QPalette::Button));
+  QStyleOptionViewItem mark = option;
+  mark.rect = QRect(Depth(index) * indentation(), row.top(), indentation(), row.height());
+  mark.state = QStyle::State_Item | QStyle::State_Children | (isExpanded(index) ? QStyle::State_Open : QStyle::State_None);
+  style()->drawPrimitive(QStyle::PE_IndicatorBranch, &mark, painter, this);
+  QFont font = painter->font();
+  font.setBold(true);
+  painter->setFont(font);
+  painter->setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::ButtonText));
+  painter->drawText(row.adjusted(mark.rect.right() + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                    index.data().toString());
+  painter->restore();
 }
 
 bool TGridView::Focusable(int column) const { return !IsFocusable || IsFocusable(column); }
@@ -86,12 +92,35 @@ QModelIndex TGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers mod
 }
 
 void TGridView::mousePressEvent(QMouseEvent* event) {
-  const QModelIndex index = indexAt(event->position().toPoint());
+  const QPoint pos = event->position().toPoint();
+  const QModelIndex index = indexAt(pos);
+  if (event->button() == Qt::LeftButton && OnGroupMark(index, pos)) {
+    markPressTime_ = event->timestamp();
+    setCurrentIndex(index);
+    const QModelIndex group = index.sibling(index.row(), 0);  // expansion is kept by first column
+    setExpanded(group, !isExpanded(group));
+    return event->accept();
+  }
   if (index.isValid() && !IsGroupRow(index) && !Focusable(index.column())) {
     setCurrentIndex(FocusTarget(index));
     return event->accept();
   }
   QTreeView::mousePressEvent(event);
+}
+
+// A second click on a mark opens or closes the group again, whether or not its press came
+// before the double click (it did when the press has the same time).
+void TGridView::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  const QModelIndex index = indexAt(pos);
+  if (!OnGroupMark(index, pos)) return QTreeView::mouseDoubleClickEvent(event);
+  const QModelIndex group = index.sibling(index.row(), 0);
+  if (event->timestamp() != markPressTime_) setExpanded(group, !isExpanded(group));
+  event->accept();
+}
+
+bool TGridView::OnGroupMark(const QModelIndex& index, const QPoint& pos) const {
+  return IsGroupRow(index) && pos.x() < GroupMarkRight(index);
 }
 
 void TGridView::contextMenuEvent(QContextMenuEvent* event) {

@@ -1,7 +1,8 @@
 #pragma once
 // The tree view that shows the grid's rows: read-only columns never take the focus (the
 // keyboard skips them; a click on one focuses its row and keeps the focused column), group
-// rows span the whole width, and a right click on a row asks for the grid's popup menu.
+// rows are drawn across the whole width (whichever columns are hidden or moved), and a right
+// click on a row asks for the grid's popup menu.
 #include <QTreeView>
 #include <functional>
 
@@ -22,10 +23,8 @@ class TGridView : public QTreeView {
   // focus rule); invalid for an invalid row.
   QModelIndex FocusTarget(const QModelIndex& row) const;
   bool IsGroupRow(const QModelIndex& index) const;
-  // Makes every group row span the width (after the groups were rebuilt).
-  void UpdateGroupSpans();
-
-  void setModel(QAbstractItemModel* model) override;
+  // Where the open/close mark of a group row ends, from the viewport's left.
+  int GroupMarkRight(const QModelIndex& index) const;
 
  signals:
   // A right click on a row (index) or on the empty area (invalid index).
@@ -34,12 +33,17 @@ class TGridView : public QTreeView {
  protected:
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
   bool Focusable(int column) const;
   QModelIndex StepColumn(const QModelIndex& current, int step) const;
-  void SpanGroups(const QModelIndex& parent);
+  int Depth(const QModelIndex& index) const;
+  bool OnGroupMark(const QModelIndex& index, const QPoint& pos) const;
+
+  quint64 markPressTime_ = 0;
 };
 
 }  // namespace ui
