@@ -182,6 +182,9 @@ void TPlgExecuteFRM::BuildLogGrid() {
     if (std::string(field) == "TIME_MODIFIED") column.OnGetText = HoursAndMinutes;
     column.SetReadOnly(true);
   }
+  ActionExportLog_ = GridModified_->PopupMenu()->addAction(QString::fromUtf8("Exportar…"));
+  ActionExportLog_->setObjectName("ActionExportLog");
+  GridModified_->PopupMenu()->setObjectName("PM_Log");
   auto* page = new QVBoxLayout(TS_Modified_);
   page->setContentsMargins(0, 0, 0, 0);
   page->addWidget(GridModified_);

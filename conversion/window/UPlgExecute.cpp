@@ -1,6 +1,7 @@
 #include "conversion/window/UPlgExecute.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QAction>
 #include <QMessageBox>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 
 #include "QuenTranslate/QuenDictionary.h"
 #include "conversion/window/GridShownRows.h"
+#include "conversion/window/LogExport.h"
 #include "settings/SettingsFileNames.h"
 #include "settings/SettingsLocations.h"
 #include "settings/UFormSave.h"
@@ -85,6 +87,11 @@ void TPlgExecuteFRM::ConnectCommands() {
   connect(BTN_Exit_, &QPushButton::clicked, this, [this] { BTN_ExitClick(); });
   connect(ActionOpApplyAll_, &QAction::triggered, this, [this] { ActionOpApplyAllExecute(); });
   connect(ActionPreviewPrices_, &QAction::triggered, this, [this] { ActionPreviewPricesExecute(); });
+  connect(ActionExportLog_, &QAction::triggered, this, [this] { ActionExportLogExecute(); });
+  AskExportFileName = [this] {
+    return QFileDialog::getSaveFileName(this, Translated("Exportar"), "modificados.csv",
+                                        "CSV (*.csv)");
+  };
 }
 
 void TPlgExecuteFRM::showEvent(QShowEvent* event) {
@@ -170,6 +177,17 @@ void TPlgExecuteFRM::ActionOpApplyAllExecute() {
   db::Variant focus;
   RunCommand([this, &focus] { focus = engine_.ActionOpApplyAllExecute(TGridShownRows(*Grid_)); });
   if (!focus.IsNullOrEmpty()) Grid_->FocusRowByKey({focus});
+}
+
+void TPlgExecuteFRM::ActionExportLogExecute() {
+  const QString fileName = AskExportFileName ? AskExportFileName() : QString();
+  if (fileName.isEmpty()) return;
+  try {
+    TWaitCursor hourglass;
+    ExportLog(*GridModified_, engine_.QLkIvas, fileName.toStdString());
+  } catch (const std::exception& error) {
+    QMessageBox::warning(this, Translated(kCaptionWarning), QString::fromStdString(error.what()));
+  }
 }
 
 void TPlgExecuteFRM::BTNOkClick() {

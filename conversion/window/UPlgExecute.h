@@ -44,6 +44,10 @@ class TPlgExecuteFRM : public QDialog {
   void ActionOpApplyAllExecute();
   // "Pré-visualizar preços": fills the tab "Preços" with what applying would write.
   void ActionPreviewPricesExecute();
+  // "Exportar…" on the log: saves the log grid as CSV under the name the user picks.
+  void ActionExportLogExecute();
+  // Asks for the export's file name; empty: cancelled. A save dialog unless replaced.
+  std::function<QString()> AskExportFileName;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -89,6 +93,7 @@ class TPlgExecuteFRM : public QDialog {
   ui::TDataGrid* GridPrices_ = nullptr;
   QAction* ActionOpApplyAll_ = nullptr;
   QAction* ActionPreviewPrices_ = nullptr;
+  QAction* ActionExportLog_ = nullptr;
 };
 
 }  // namespace conversion

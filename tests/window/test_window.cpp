@@ -183,6 +183,27 @@ TEST_P(WindowTest, ThePricePreviewFillsItsTabAndWritesNothing) {
   EXPECT_DOUBLE_EQ(Price(1, 1), 100);
 }
 
+TEST_P(WindowTest, ExportarSavesTheLogOrSaysWhyNot) {
+  Open();
+  LoadChooseApply();
+  const std::string file = testdb::TempDir() + "/" + testdb::UniqueName("log") + ".csv";
+  window->AskExportFileName = [&] { return QString::fromStdString(file); };
+  TScriptedAnswers answers;
+  window->findChild<QAction*>("ActionExportLog")->trigger();
+  Settle();
+  EXPECT_TRUE(answers.Shown().empty());
+  std::ifstream saved(file);
+  std::string bom(3, ' ');
+  saved.read(bom.data(), 3);
+  EXPECT_EQ(bom, "\xEF\xBB\xBF");
+  window->AskExportFileName = [] { return QString("/etc/passwd/modificados.csv"); };
+  window->findChild<QAction*>("ActionExportLog")->trigger();
+  Settle();
+  ASSERT_EQ(answers.Shown().size(), 1u);
+  EXPECT_EQ(answers.Shown()[0].icon, QMessageBox::Warning);
+  EXPECT_NE(answers.Shown()[0].text.indexOf("/etc/passwd/modificados.csv"), -1);
+}
+
 TEST_P(WindowTest, SairWithYesRollsBackEverything) {
   Open();
   LoadChooseApply();
