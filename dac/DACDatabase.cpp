@@ -109,6 +109,8 @@ void TDACDatabase::AddTransaction(TDACTransaction* transaction) {
 }
 
 void TDACDatabase::ForgetTransaction(TDACTransaction* transaction) {
+  transactions_.erase(std::remove(transactions_.begin(), transactions_.end(), transaction),
+                      transactions_.end());
   referencing_.erase(std::remove(referencing_.begin(), referencing_.end(), transaction),
                      referencing_.end());
 }

@@ -32,7 +32,8 @@ class TDACDatabase : public TODBCConnection {
   void AddTransaction(TDACTransaction* transaction);
   // Ends an active transaction by its default action, then forgets it; true when it was known.
   bool RemoveTransaction(TDACTransaction* transaction);
-  // A transaction stops referring to this database (another database, or destroyed).
+  // A transaction stops referring to this database (another database, or destroyed): it is
+  // unregistered without being ended.
   void ForgetTransaction(TDACTransaction* transaction);
   size_t TransactionCount() const { return transactions_.size(); }
   TDACTransaction* Transactions(size_t index) const { return transactions_.at(index); }

@@ -14,14 +14,18 @@ TDACTransaction::~TDACTransaction() {
     if (Active()) SetActive(false);
   } catch (...) {
   }
+  if (!database_) return;
+  // Whatever ending did, the connection goes back without open work (a refused commit is
+  // rolled back, never retried) and the database keeps no pointer to this transaction.
   try {
-    if (database_) {
-      database_->RemoveTransaction(this);
-      database_->Pool().ReleaseConnection(connection_);
-    }
+    if (Active()) connection_->Rollback();
   } catch (...) {
   }
-  if (database_) database_->ForgetTransaction(this);
+  try {
+    database_->Pool().ReleaseConnection(connection_);
+  } catch (...) {
+  }
+  database_->ForgetTransaction(this);
 }
 
 TDACDatabase& TDACTransaction::RequireDatabase() const {

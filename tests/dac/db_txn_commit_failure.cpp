@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dac/DACConnectionPool.h"
 #include "dac/DACTransaction.h"
 #include "dac/ODBCError.h"
 #include "tests/dac/support_dac.h"
@@ -117,6 +118,27 @@ TEST_P(CommitFailureTest, DisconnectAfterARefusedCommitRollsBackByDefaultAction)
   database_.Open();
   EXPECT_EQ(Children(), "1");
   CommitsAgain(transaction);
+}
+
+// Destroyed while its default action, a commit, is refused: the work is rolled back, the
+// database forgets the transaction and its connection goes back to the pool clean.
+TEST_P(CommitFailureTest, DestroyedWhileItsDefaultCommitIsRefused) {
+  {
+    TDACTransaction transaction;
+    transaction.SetDefaultDatabase(&database_);
+    RefusedCommit(transaction);
+  }
+  EXPECT_EQ(database_.TransactionCount(), 0u);
+  EXPECT_EQ(database_.Pool().FreeCount(), 1);
+  TDACTransaction next;
+  next.SetDefaultDatabase(&database_);
+  Record(next);
+  CommitsAgain(next);
+  EXPECT_EQ(dactest::QueryScalar(database_, "SELECT COUNT(*) FROM " + parent_), "1")
+      << "nothing of the refused work came along with the reused connection";
+  database_.Close();
+  database_.Open();
+  EXPECT_EQ(Children(), "2");
 }
 
 INSTANTIATE_FOR_BOTH_DATABASES(CommitFailureTest);
