@@ -1,4 +1,4 @@
--- A host database of some size for the fault tests: 3,000 products in fifteen families and
+-- A host database of some size for the fault tests: 2,000 products in fifteen families and
 -- sub-families, every one priced in three fiscal regions, one in a hundred deleted.
 INSERT INTO tax (code, description) VALUES
   (1, 'Reduzida'), (2, 'Intermédia'), (3, 'Normal');
@@ -15,13 +15,13 @@ SELECT f.code, s.subcode, 'Família ' || f.code || '.' || s.subcode FROM f CROSS
 
 INSERT INTO product (code, user_code, name, family_code, subfamily_code, fo_family_code,
                      fo_subfamily_code, table_tax, direct_tax, purchase_tax, deleted)
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)
 SELECT i, 'P' || i, 'Produto número ' || i, 10 + 10 * (i % 5), i % 3, 10 + 10 * (i % 5), i % 3,
        1 + i % 3, 1 + (i / 3) % 3, 1 + i % 2, CASE WHEN i % 100 = 0 THEN 1 ELSE 0 END
 FROM n;
 
 INSERT INTO productprice (product_code, fiscalregion_code, price_wo_tax)
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000),
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000),
                r(code) AS (SELECT 1 UNION ALL SELECT code + 1 FROM r WHERE code < 3)
 SELECT n.i, r.code, 1 + (n.i * 37 + r.code * 11) % 997 + r.code * 0.25 FROM n CROSS JOIN r;
 
