@@ -12,12 +12,14 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "conversion/window/LogExport.h"
 #include "conversion/window/UPlgExecute.h"
@@ -185,11 +187,11 @@ TEST_P(LogExportTest, WritesTheShownRowsAndColumnsWithTaxNamesAndFullTimes) {
                      "", "0", "", "0", "", "4", "Isenta"}));
 
   // The whole date and time of the apply, to the second.
-  const std::regex dateTime(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)");
+  const QRegularExpression dateTime(R"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d$)");
   for (const TRecord* record : {&a08, &a06}) {
-    ASSERT_TRUE(std::regex_match(record->front(), dateTime)) << record->front();
-    const QDateTime applied =
-        QDateTime::fromString(QString::fromStdString(record->front()), "dd/MM/yyyy HH:mm:ss");
+    const QString text = QString::fromStdString(record->front());
+    ASSERT_TRUE(dateTime.match(text).hasMatch()) << record->front();
+    const QDateTime applied = QDateTime::fromString(text, "dd/MM/yyyy HH:mm:ss");
     EXPECT_LE(std::abs(applied.secsTo(QDateTime::currentDateTime())), 600) << record->front();
   }
 }
