@@ -80,12 +80,12 @@ std::vector<TExecution> EngineExecutions(const std::vector<std::string>& params,
   return executions;
 }
 
-double EngineApply(const std::vector<std::string>& params) {
+TTimes EngineApply(const std::vector<std::string>& params) {
   conversion::TConversion engine;
   ConnectLoadAndMark(engine, params);
-  const double seconds = SecondsOf([&] { engine.ApplyConversion(); });
+  const TTimes times = TimesOf([&] { engine.ApplyConversion(); });
   engine.CloseAll();  // rolls the transaction back
-  return seconds;
+  return times;
 }
 
 TStatementCounts CountsOf(const std::vector<TExecution>& executions) {

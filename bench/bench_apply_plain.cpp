@@ -58,13 +58,16 @@ std::vector<TMarked> ReadMarked(SQLHDBC connection) {
   for (int i = 0; i < 4; ++i)
     CheckStatement(handle, odbcapi::SQLBindCol(handle, columns[i], SQL_C_SLONG, &values[i], 4,
                                                &indicators[i]));
+  // Every row is read, as the engine's load reads them, so that both connections have seen
+  // the same pages before they write.
   std::vector<TMarked> marked;
-  for (SQLRETURN rc; marked.size() < size_t(kMarkedProducts) &&
-                     (rc = odbcapi::SQLFetch(handle)) != SQL_NO_DATA;) {
+  for (SQLRETURN rc; (rc = odbcapi::SQLFetch(handle)) != SQL_NO_DATA;) {
     CheckStatement(handle, rc);
     SQLINTEGER v[4];
     for (int i = 0; i < 4; ++i) v[i] = IntegerOrZero(values[i], indicators[i]);
-    if (const int newTax = NewTableTaxFor(v[3])) marked.push_back({v[0], v[1], v[2], v[3], newTax});
+    const int newTax = NewTableTaxFor(v[3]);
+    if (newTax != 0 && marked.size() < size_t(kMarkedProducts))
+      marked.push_back({v[0], v[1], v[2], v[3], newTax});
   }
   return marked;
 }
@@ -92,8 +95,10 @@ std::vector<TRate> ReadRates(SQLHDBC connection) {
 
 class TPlainApply {
  public:
-  // execute false: records what would be executed instead.
-  TPlainApply(SQLHDBC connection, bool execute) : connection_(connection), execute_(execute) {
+  // execute false: records what would be executed instead. postgres: the markers carry the
+  // types they are bound with, as PostgreSQL prepares a statement before it sees a value.
+  TPlainApply(SQLHDBC connection, bool execute, bool postgres)
+      : connection_(connection), execute_(execute), postgres_(postgres) {
     Prepare(0, conversion::UpdateProdsSQL());
     Prepare(1, conversion::UpdatePricesSQL());
     Prepare(2, conversion::UpdateFamPricesSQL());
@@ -154,9 +159,25 @@ class TPlainApply {
     return db::SameName(name, "OLD_TAXVALUE") || db::SameName(name, "NEW_TAXVALUE");
   }
 
+  // "?" for each marker; on PostgreSQL "CAST(? AS type)".
+  std::string MarkedText(const conversion::TSQLLines& lines, std::vector<std::string>& names) const {
+    const std::string text = dac::ParseParamMarkers(JoinLines(lines), &names);
+    if (!postgres_) return text;
+    std::string typed;
+    size_t marker = 0;
+    for (char c : text) {
+      if (c != '?' || marker >= names.size()) {
+        typed += c;
+        continue;
+      }
+      typed += IsFloatMarker(names[marker++]) ? "CAST(? AS double precision)" : "CAST(? AS integer)";
+    }
+    return typed;
+  }
+
   void Prepare(int which, const conversion::TSQLLines& lines) {
     std::vector<std::string> names;
-    std::string sql = dac::ParseParamMarkers(JoinLines(lines), &names);
+    std::string sql = MarkedText(lines, names);
     dac::TODBCHandle& statement = statements_[which];
     statement.Allocate(connection_);
     SQLHSTMT handle = statement.Get();
@@ -186,6 +207,7 @@ class TPlainApply {
 
   SQLHDBC connection_;
   bool execute_;
+  bool postgres_;
   // A std::map keeps each bound variable where it is while others are added.
   std::map<std::string, TBound> variables_;
   dac::TODBCHandle statements_[3] = {dac::TODBCHandle(SQL_HANDLE_STMT), dac::TODBCHandle(SQL_HANDLE_STMT),
@@ -199,21 +221,22 @@ class TPlainApply {
 
 std::vector<TExecution> PlainExecutions(const std::vector<std::string>& params) {
   TPlainConnection connection(params);
-  TPlainApply apply(connection.Handle(), false);
+  TPlainApply apply(connection.Handle(), false, connection.IsPostgreSQL());
   apply.Run(ReadMarked(connection.Handle()));
   return apply.Recorded;
 }
 
-double PlainApply(const std::vector<std::string>& params) {
+TTimes PlainApply(const std::vector<std::string>& params) {
   TPlainConnection connection(params);
-  const std::vector<TMarked> marked = ReadMarked(connection.Handle());
+  // Read in the transaction, as the engine loads in its own.
   connection.Connection().StartTransaction();
-  const double seconds = SecondsOf([&] {
-    TPlainApply apply(connection.Handle(), true);
+  const std::vector<TMarked> marked = ReadMarked(connection.Handle());
+  const TTimes times = TimesOf([&] {
+    TPlainApply apply(connection.Handle(), true, connection.IsPostgreSQL());
     apply.Run(marked);
   });
   connection.Connection().Rollback();
-  return seconds;
+  return times;
 }
 
 }  // namespace benchconv

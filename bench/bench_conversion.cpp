@@ -84,8 +84,34 @@ class TBenchHost {
   hostgen::THostTarget target_;
 };
 
+// Medians over the runs: wall and processor seconds of each side, pair by pair ratios.
+struct TPairedTimes {
+  std::vector<double> Plain, Engine, Ratio, PlainCpu, EngineCpu, CpuRatio;
+  void Add(const TTimes& plain, const TTimes& engine) {
+    Plain.push_back(plain.Wall);
+    Engine.push_back(engine.Wall);
+    Ratio.push_back(engine.Wall / plain.Wall);
+    PlainCpu.push_back(plain.Cpu);
+    EngineCpu.push_back(engine.Cpu);
+    CpuRatio.push_back(engine.Cpu / plain.Cpu);
+  }
+  // "plain X s | <engine> Y s | ratio R (pairs: median, from min to max); processor: ..."
+  void Print(const char* engineName, double perUnit, const char* unit) const {
+    std::printf("plain %.3f s", Median(Plain));
+    if (perUnit > 0) std::printf(" %.2f us/%s", Median(Plain) * 1e6 / perUnit, unit);
+    std::printf(" | %s %.3f s", engineName, Median(Engine));
+    if (perUnit > 0) std::printf(" %.2f us/%s", Median(Engine) * 1e6 / perUnit, unit);
+    std::printf(" | ratio %.2f (pairs: %.2f, from %.2f to %.2f); processor time of this process:"
+                " plain %.3f s, %s %.3f s, ratio %.2f (pairs: %.2f)\n",
+                Median(Engine) / Median(Plain), Median(Ratio), *std::min_element(Ratio.begin(), Ratio.end()),
+                *std::max_element(Ratio.begin(), Ratio.end()), Median(PlainCpu), engineName,
+                Median(EngineCpu), Median(EngineCpu) / Median(PlainCpu), Median(CpuRatio));
+  }
+};
+
 struct TLoadFigures {
-  std::vector<double> Plain, Engine, Ratio, PlainPeak, EnginePeak, EngineHeap;
+  TPairedTimes Times;
+  std::vector<double> PlainPeak, EnginePeak, EngineHeap;
   TLoadResult Last;
   long RawBytes = 0;
 };
@@ -99,9 +125,7 @@ TLoadFigures MeasureLoad(const TBenchHost& host, int runs) {
     if (engine.Rows != plain.Rows)
       throw std::runtime_error("the engine loaded " + std::to_string(engine.Rows) + " rows, the plain loop " +
                                std::to_string(plain.Rows));
-    figures.Plain.push_back(plain.Seconds);
-    figures.Engine.push_back(engine.Seconds);
-    figures.Ratio.push_back(engine.Seconds / plain.Seconds);
+    figures.Times.Add({plain.Seconds, plain.CpuSeconds}, {engine.Seconds, engine.CpuSeconds});
     figures.PlainPeak.push_back(double(plain.PeakKb));
     figures.EnginePeak.push_back(double(engine.PeakKb));
     figures.EngineHeap.push_back(double(engine.HeapBytes));
@@ -116,10 +140,8 @@ void ReportLoad(int products, const TLoadFigures& f) {
   const double rawKb = double(f.RawBytes) / 1024;
   const double plainPeak = Median(f.PlainPeak), enginePeak = Median(f.EnginePeak);
   const double heapKb = Median(f.EngineHeap) / 1024;
-  std::printf("  %6d products %6.0f rows: plain %7.3f s %5.2f us/row | LoadProducts %7.3f s %5.2f us/row"
-              " | ratio %.2f (pairs: %.2f)\n",
-              products, rows, Median(f.Plain), Median(f.Plain) * 1e6 / rows, Median(f.Engine),
-              Median(f.Engine) * 1e6 / rows, Median(f.Engine) / Median(f.Plain), Median(f.Ratio));
+  std::printf("  %6d products %6.0f rows: ", products, rows);
+  f.Times.Print("LoadProducts", rows, "row");
   std::printf("         memory: raw rows %.0f KB (%.0f B a row); peak above start: plain %.0f KB"
               " (the driver's result and buffers, %.2fx raw), LoadProducts %.0f KB (%.2fx raw),"
               " %.0f KB above plain; MDProducts keeps %.0f KB (%.2fx raw, %.0f B a row)\n",
@@ -146,17 +168,13 @@ void CheckSameStatements(const std::vector<std::string>& params) {
 void MeasureApply(const TBenchHost& host, int runs) {
   const std::vector<std::string> params = host.Params();
   CheckSameStatements(params);
-  std::vector<double> plain, engine, ratio;
+  TPairedTimes times;
   for (int run = 0; run < runs; ++run) {
-    plain.push_back(PlainApply(params));
-    engine.push_back(EngineApply(params));
-    ratio.push_back(engine.back() / plain.back());
+    const TTimes plain = PlainApply(params);
+    times.Add(plain, EngineApply(params));
   }
-  std::printf("  %d marked products: plain %.3f s | ApplyConversion %.3f s | ratio %.2f (pairs: %.2f,"
-              " from %.2f to %.2f)\n",
-              kMarkedProducts, Median(plain), Median(engine), Median(engine) / Median(plain),
-              Median(ratio), *std::min_element(ratio.begin(), ratio.end()),
-              *std::max_element(ratio.begin(), ratio.end()));
+  std::printf("  %d marked products: ", kMarkedProducts);
+  times.Print("ApplyConversion", 0, "");
 }
 
 void Benchmark(const std::string& kind, const TOptions& options,

@@ -1,9 +1,12 @@
 #pragma once
 // Applying the conversion: ApplyConversion over marked products against a plain ODBC loop
-// that executes the same statements (the engine's SQL with "?" for the named markers,
-// prepared once, bound once) in the same order with the same values.
+// that executes the same statements (the engine's SQL with "?" for the named markers, on
+// PostgreSQL cast to the bound type as the layer casts them; prepared once, bound once) in
+// the same order with the same values.
 #include <string>
 #include <vector>
+
+#include "bench_measure.h"
 
 namespace benchconv {
 
@@ -37,8 +40,8 @@ TStatementCounts CountsOf(const std::vector<TExecution>& executions);
 std::string FirstDifference(const std::vector<TExecution>& engine,
                             const std::vector<TExecution>& plain);
 
-// Seconds of one apply, rolled back afterwards.
-double PlainApply(const std::vector<std::string>& params);
-double EngineApply(const std::vector<std::string>& params);
+// Times of one apply, rolled back afterwards.
+TTimes PlainApply(const std::vector<std::string>& params);
+TTimes EngineApply(const std::vector<std::string>& params);
 
 }  // namespace benchconv

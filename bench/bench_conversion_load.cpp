@@ -47,7 +47,7 @@ void FetchAll(const std::vector<std::string>& params, TLoadResult& result) {
   TPlainConnection connection(params);
   const std::string sql = JoinLines(conversion::ProductQueryLines());
   const TMemoryMark mark = MarkMemory();
-  result.Seconds = SecondsOf([&] {
+  const TTimes times = TimesOf([&] {
     dac::TODBCHandle statement(SQL_HANDLE_STMT);
     statement.Allocate(connection.Handle());
     SQLHSTMT handle = statement.Get();
@@ -63,6 +63,8 @@ void FetchAll(const std::vector<std::string>& params, TLoadResult& result) {
           result.RawBytes += column.CType == SQL_C_SLONG ? 4 : long(column.Indicator);
     }
   });
+  result.Seconds = times.Wall;
+  result.CpuSeconds = times.Cpu;
   result.PeakKb = PeakKbSince(mark);
   result.HeapBytes = HeapBytesSince(mark);
 }
@@ -81,7 +83,9 @@ TLoadResult EngineLoad(const std::vector<std::string>& params) {
   engine.Database.SetConnected(true);
   TLoadResult result;
   const TMemoryMark mark = MarkMemory();
-  result.Seconds = SecondsOf([&] { engine.LoadProducts(); });
+  const TTimes times = TimesOf([&] { engine.LoadProducts(); });
+  result.Seconds = times.Wall;
+  result.CpuSeconds = times.Cpu;
   result.PeakKb = PeakKbSince(mark);
   result.HeapBytes = HeapBytesSince(mark);
   result.Rows = engine.MDProducts.RowCount();

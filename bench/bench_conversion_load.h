@@ -8,6 +8,7 @@ namespace benchconv {
 
 struct TLoadResult {
   double Seconds = 0;
+  double CpuSeconds = 0;  // of this process: the driver's client side included, a server not
   long Rows = 0;
   long RawBytes = 0;   // the values' own bytes: 4 an integer, a text its length, 0 a null
   long PeakKb = 0;     // highest resident memory during the run, above its start

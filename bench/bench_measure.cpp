@@ -1,6 +1,7 @@
 #include "bench_measure.h"
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <fstream>
@@ -38,11 +39,27 @@ long HeapBytesSince(const TMemoryMark& mark) {
   return long(heap.uordblks + heap.hblkhd) - mark.HeapBytes;
 }
 
-double SecondsOf(const std::function<void()>& work) {
+namespace {
+
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+TTimes TimesOf(const std::function<void()>& work) {
+  const double cpuStart = ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  TTimes times;
+  times.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  times.Cpu = ProcessCpuSeconds() - cpuStart;
+  return times;
 }
+
+double SecondsOf(const std::function<void()>& work) { return TimesOf(work).Wall; }
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;

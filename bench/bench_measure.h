@@ -25,6 +25,12 @@ long PeakKbSince(const TMemoryMark& mark);
 // Heap in use now, above the mark.
 long HeapBytesSince(const TMemoryMark& mark);
 
+// Wall-clock seconds and the process's processor seconds (user and system) of a piece of work.
+struct TTimes {
+  double Wall = 0;
+  double Cpu = 0;
+};
+TTimes TimesOf(const std::function<void()>& work);
 double SecondsOf(const std::function<void()>& work);
 double Median(std::vector<double> values);
 

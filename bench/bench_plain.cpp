@@ -5,26 +5,12 @@
 
 namespace benchconv {
 
-namespace {
-
-// psqlODBC's connection attribute for server-side preparation.
-constexpr SQLINTEGER kPsqlServerSidePrepare = 65540;
-
-bool IsPostgreSQL(const std::vector<std::string>& params) {
-  for (const std::string& line : params)
-    if (line.find("PostgreSQL") != std::string::npos) return true;
-  return false;
-}
-
-}  // namespace
-
 TPlainConnection::TPlainConnection(const std::vector<std::string>& params) {
   connection_.SetLoginPrompt(false);
   connection_.SetParams(params);
   connection_.Open();
-  if (IsPostgreSQL(params))
-    connection_.SetConnectAttr(kPsqlServerSidePrepare, reinterpret_cast<SQLPOINTER>(0),
-                               SQL_IS_INTEGER);
+  for (const std::string& line : params)
+    if (line.find("PostgreSQL") != std::string::npos) postgres_ = true;
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {

@@ -1,8 +1,7 @@
 #pragma once
 // The plain side of the conversion benchmark: a connection opened through the layer's
-// connection object and then driven by ODBC calls alone. On PostgreSQL it asks psqlODBC for
-// the client-side parameter substitution that the layer asks for, so that both sides send
-// the driver the same statements and the server computes the same values.
+// connection object and then driven by ODBC calls alone, with the driver's own settings (on
+// PostgreSQL psqlODBC prepares on the server, as it does for the layer).
 #include <sql.h>
 
 #include <string>
@@ -16,10 +15,12 @@ class TPlainConnection {
  public:
   explicit TPlainConnection(const std::vector<std::string>& params);
   SQLHDBC Handle() const { return connection_.Handle(); }
+  bool IsPostgreSQL() const { return postgres_; }
   dac::TODBCConnection& Connection() { return connection_; }
 
  private:
   dac::TODBCConnection connection_;
+  bool postgres_ = false;
 };
 
 // The statement lines as one text, each line followed by a line feed.

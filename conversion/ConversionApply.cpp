@@ -1,5 +1,10 @@
 // Applying the conversion: every marked row of MDProducts is written into the transaction
 // (tax codes, then prices per fiscal region), unmarked and logged.
+#include <iterator>
+#include <map>
+#include <utility>
+#include <vector>
+
 #include "conversion/Conversion.h"
 #include "conversion/RegionTaxes.h"
 #include "conversion/ViewSuspension.h"
@@ -9,6 +14,7 @@
 
 namespace conversion {
 
+// The fields of a run are found by name once: a run touches each of them for every row.
 class TApplyRun {
  public:
   TApplyRun(TConversion& owner, const TRegionTaxes& newSide, const TRegionTaxes& oldSide)
@@ -19,7 +25,14 @@ class TApplyRun {
         productCode_(products_.FieldByName("PRODUCT_CODE")),
         familyCode_(products_.FieldByName("FAMILY_CODE")),
         subfamilyCode_(products_.FieldByName("SUBFAMILY_CODE")),
-        modify_(products_.FieldByName("MODIFY")) {}
+        modify_(products_.FieldByName("MODIFY")),
+        timeModified_(owner.MDModified.FieldByName("TIME_MODIFIED")) {
+    for (const TTaxTriple& tax : kTaxes)
+      taxFields_.push_back({&products_.FieldByName(tax.current), &products_.FieldByName(tax.currentName),
+                            &products_.FieldByName(tax.chosen)});
+    for (const char* name : LoggedFieldNames())
+      logged_.emplace_back(&products_.FieldByName(name), &owner.MDModified.FieldByName(name));
+  }
 
   void Run() {
     for (products_.First(); !products_.Eof(); products_.Next())
@@ -37,7 +50,12 @@ class TApplyRun {
       {"ACT_DIRECT_TAX", "ACT_DIRECT_TAX_NAME", "NEW_DIRECT_TAX"},
       {"ACT_PURCHASE_TAX", "ACT_PURCHASE_TAX_NAME", "NEW_PURCHASE_TAX"}};
 
-  int32_t Code(const char* field) const { return products_.FieldByName(field).AsInteger(); }
+  struct TTaxFields {
+    db::TField* current;
+    db::TField* currentName;
+    db::TField* chosen;
+  };
+  static constexpr size_t kTable = 0;  // the table-service tax, first in kTaxes
 
   void ApplyRow() {
     try {
@@ -58,8 +76,8 @@ class TApplyRun {
 
   void WriteProductTaxes() {
     dac::TDACSQL& statement = owner_.QUpdateProds;
-    for (const TTaxTriple& tax : kTaxes)
-      statement.ParamByName(tax.chosen).SetAsInteger(Code(tax.chosen));
+    for (size_t i = 0; i < std::size(kTaxes); ++i)
+      statement.ParamByName(kTaxes[i].chosen).SetAsInteger(taxFields_[i].chosen->AsInteger());
     statement.ParamByName("PRODUCT_CODE").SetAsInteger(productCode_.AsInteger());
     statement.ExecQuery();
   }
@@ -67,8 +85,8 @@ class TApplyRun {
   // Only the table-service tax drives prices, in every region where the new tax has a value
   // and the current one has one too: without it there is nothing to convert from.
   void WritePrices() {
-    const int32_t currentTax = Code("ACT_TABLE_TAX");
-    for (const TRegionTax& target : newSide_.RegionsOf(Code("NEW_TABLE_TAX"))) {
+    const int32_t currentTax = taxFields_[kTable].current->AsInteger();
+    for (const TRegionTax& target : newSide_.RegionsOf(taxFields_[kTable].chosen->AsInteger())) {
       const std::optional<double> oldValue = oldSide_.ValueIn(currentTax, target.Region);
       if (!oldValue) continue;
       WriteProductPrice(*oldValue, target);
@@ -112,32 +130,37 @@ class TApplyRun {
   void LogRow() {
     db::TMemTable& log = owner_.MDModified;
     log.Append();
-    for (const char* name : LoggedFieldNames()) {
-      db::TField& source = products_.FieldByName(name);
-      db::TField& target = log.FieldByName(name);
-      if (source.DataType() == db::ftString)
-        target.SetAsString(source.AsString());
+    for (const auto& [source, target] : logged_) {
+      if (source->DataType() == db::ftString)
+        target->SetAsString(source->AsString());
       else
-        target.SetAsInteger(source.AsInteger());
+        target->SetAsInteger(source->AsInteger());
     }
-    log.FieldByName("TIME_MODIFIED").SetAsDateTime(db::Now());
+    timeModified_.SetAsDateTime(db::Now());
     log.Post();
   }
 
   // The database now holds the new codes: a second apply of this row must start from them.
   void TakeNewCodesAsCurrent() {
     products_.Edit();
-    for (const TTaxTriple& tax : kTaxes) {
-      const int32_t chosen = Code(tax.chosen);
+    for (const TTaxFields& tax : taxFields_) {
+      const int32_t chosen = tax.chosen->AsInteger();
       if (chosen == 0) continue;
-      products_.FieldByName(tax.current).SetAsInteger(chosen);
-      const db::Variant name = owner_.QLkIvas.Active()
-                                   ? owner_.QLkIvas.Lookup("CODE", db::Variant(chosen), "NAME")
-                                   : db::Variant();
-      products_.FieldByName(tax.currentName)
-          .SetAsString(name.IsNullOrEmpty() ? std::string() : db::VarToStr(name));
+      tax.current->SetAsInteger(chosen);
+      tax.currentName->SetAsString(TaxName(chosen));
     }
     products_.PostWithoutBeforePost();
+  }
+
+  // The tax list does not change during a run: each code is looked up in it once.
+  const std::string& TaxName(int32_t code) {
+    auto known = taxNames_.find(code);
+    if (known != taxNames_.end()) return known->second;
+    const db::Variant name = owner_.QLkIvas.Active()
+                                 ? owner_.QLkIvas.Lookup("CODE", db::Variant(code), "NAME")
+                                 : db::Variant();
+    return taxNames_.emplace(code, name.IsNullOrEmpty() ? std::string() : db::VarToStr(name))
+        .first->second;
   }
 
   TConversion& owner_;
@@ -148,6 +171,10 @@ class TApplyRun {
   db::TField& familyCode_;
   db::TField& subfamilyCode_;
   db::TField& modify_;
+  db::TField& timeModified_;
+  std::vector<TTaxFields> taxFields_;                          // in the order of kTaxes
+  std::vector<std::pair<db::TField*, db::TField*>> logged_;    // product field, log field
+  std::map<int32_t, std::string> taxNames_;
 };
 
 void TConversion::ApplyConversion() {
