@@ -1,6 +1,7 @@
 // The tab "Preços": for every marked row and region, the prices the apply would write, the
 // rows whose price with tax would move by half a cent or more counted in the tab's caption.
 #include <QAction>
+#include <QColor>
 #include <QMenu>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -65,6 +66,12 @@ void TPlgExecuteFRM::BuildPricesGrid() {
         return QString::fromUtf8(!value.IsNullOrEmpty() && db::VarToInt(value) ? "Sim" : "");
       };
   }
+  // Rows whose price with tax would move are drawn in a colour of their own.
+  const int differs = MDPrices_.FieldByName("DIFFERS").Index();
+  GridPrices_->TableModel()->RowColor = [this, differs](int row) {
+    const db::Variant flag = MDPrices_.CellValue(row, differs);
+    return !flag.IsNullOrEmpty() && db::VarToInt(flag) ? QColor(255, 200, 160) : QColor();
+  };
   auto* page = new QVBoxLayout(TS_Prices_);
   page->setContentsMargins(0, 0, 0, 0);
   page->addWidget(GridPrices_);

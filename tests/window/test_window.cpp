@@ -274,6 +274,41 @@ INSTANTIATE_TEST_SUITE_P(RealDrivers, WindowTest,
                          testing::Values(testdb::Kind::SQLite, testdb::Kind::PostgreSQL),
                          [](const auto& info) { return std::string(testdb::KindName(info.param)); });
 
+// A price so small that the column's four decimals move its price with tax by a cent.
+class WindowFlaggedPrice : public WindowTest {
+ protected:
+  void PrepareHost() override {
+    host->Exec("UPDATE productprice SET price_wo_tax = 0.1283 WHERE product_code = 1 AND fiscalregion_code = 1");
+  }
+};
+
+TEST_P(WindowFlaggedPrice, IsCountedInTheTabAndDrawnInColour) {
+  Open();
+  Click("BTN_Preview");
+  ASSERT_TRUE(Set(1, "NEW_TABLE_TAX", 3));
+  window->findChild<QAction*>("ActionPreviewPrices")->trigger();
+  Settle();
+  auto* pages = window->findChild<QTabWidget*>("PageControl");
+  ui::TDataGrid& prices = Grid("GridPrices");
+  const QColor silver(192, 192, 192);
+  const QVariant first = prices.View()->model()->data(prices.ViewIndex(0, 0), Qt::BackgroundRole);
+  const QVariant second = prices.View()->model()->data(prices.ViewIndex(1, 0), Qt::BackgroundRole);
+  EXPECT_EQ(second.value<QColor>(), silver);
+  if (GetParam() == testdb::Kind::PostgreSQL) {
+    // 0.1283 x 1.13 = 0.14 with tax; kept as 0.1179 at 23 % it is 0.15.
+    EXPECT_EQ(pages->tabText(pages->currentIndex()), QString::fromUtf8("Preços (1 com diferença)"));
+    EXPECT_NE(first.value<QColor>(), silver);
+  } else {
+    // SQLite keeps the double whole: nothing moves.
+    EXPECT_EQ(pages->tabText(pages->currentIndex()), QString::fromUtf8("Preços"));
+    EXPECT_EQ(first.value<QColor>(), silver);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealDrivers, WindowFlaggedPrice,
+                         testing::Values(testdb::Kind::SQLite, testdb::Kind::PostgreSQL),
+                         [](const auto& info) { return std::string(testdb::KindName(info.param)); });
+
 // A commit the database refuses: the message, the window open, the tax drop-down still filled.
 class WindowFailedCommit : public WindowTest {
  protected:

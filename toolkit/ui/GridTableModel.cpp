@@ -190,6 +190,10 @@ QVariant TGridTableModel::data(const QModelIndex& index, int role) const {
       if (!checkBox) return QVariant();
       return Checked(Value(row, c)) ? Qt::Checked : Qt::Unchecked;
     case Qt::BackgroundRole: {
+      if (RowColor) {
+        const QColor rowColor = RowColor(row);
+        if (rowColor.isValid()) return rowColor;
+      }
       if (column.ReadOnly()) return kReadOnlyColor;
       const QColor color = BandColor ? BandColor(column.BandIndex()) : QColor();
       return color.isValid() ? QVariant(color) : QVariant();

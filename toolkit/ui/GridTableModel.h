@@ -48,6 +48,8 @@ class TGridTableModel : public QAbstractTableModel, private db::TMemTableObserve
   std::function<void(const std::string&)> OnEditError;
   // The colour of a band's editable cells (invalid: none); may be empty.
   std::function<QColor(int band)> BandColor;
+  // A colour for a whole table row (over the read-only silver); invalid: none.
+  std::function<QColor(int row)> RowColor;
 
   // The value of a cell as stored (a row being edited gives its pending value).
   db::Variant Value(int row, int column) const;
