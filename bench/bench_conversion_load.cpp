@@ -51,9 +51,12 @@ void FetchAll(const std::vector<std::string>& params, TLoadResult& result) {
     dac::TODBCHandle statement(SQL_HANDLE_STMT);
     statement.Allocate(connection.Handle());
     SQLHSTMT handle = statement.Get();
-    CheckStatement(handle, odbcapi::SQLExecDirect(
+    // Prepared and executed, as the layer runs a query: psqlODBC takes another road for a
+    // direct execution.
+    CheckStatement(handle, odbcapi::SQLPrepare(
                                handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
                                SQL_NTS));
+    CheckStatement(handle, odbcapi::SQLExecute(handle));
     std::vector<TBoundColumn> columns = BindColumns(handle);
     for (SQLRETURN rc; (rc = odbcapi::SQLFetch(handle)) != SQL_NO_DATA;) {
       CheckStatement(handle, rc);

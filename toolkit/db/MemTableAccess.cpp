@@ -88,8 +88,9 @@ class TMemTable::TLoadPair {
     Write(table, inserting, from_->GetData(&value) ? &value : nullptr);
   }
 
+  // A source writes a zero-terminated text of at most its DataSize bytes, and the byte after
+  // them stays zero: the buffer needs no clearing between rows.
   void TransferText(TMemTable& table, bool inserting) {
-    std::fill(source_.begin(), source_.end(), '\0');
     if (!from_->GetData(source_.data())) return Write(table, inserting, nullptr);
     const std::string_view text(source_.data(), strnlen(source_.data(), source_.size() - 1));
     const size_t width = static_cast<size_t>(to_->Size());
