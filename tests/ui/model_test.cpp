@@ -103,6 +103,14 @@ TEST_F(ModelTest, AColumnCanShowItsValuesItsOwnWayAndFiltersByWhatItShows) {
   EXPECT_EQ(ShownCodes(), (std::vector<int>{102, 202}));
 }
 
+TEST_F(ModelTest, ARowColourGoesOverTheSilverAndTheBand) {
+  const int marked = RowOf(202);
+  model().RowColor = [marked](int row) { return row == marked ? QColor(255, 200, 200) : QColor(); };
+  EXPECT_EQ(Data(202, "PRODUCT_NAME", Qt::BackgroundRole).value<QColor>(), QColor(255, 200, 200));
+  EXPECT_EQ(Data(202, "MODIFY", Qt::BackgroundRole).value<QColor>(), QColor(255, 200, 200));
+  EXPECT_EQ(Data(201, "PRODUCT_NAME", Qt::BackgroundRole).value<QColor>(), QColor(192, 192, 192));
+}
+
 TEST_F(ModelTest, RowNoticesReachTheModelOneByOneAndAsOneResetWhileSuspended) {
   QSignalSpy inserted(&model(), &QAbstractItemModel::rowsInserted);
   QSignalSpy changed(&model(), &QAbstractItemModel::dataChanged);
