@@ -18,6 +18,8 @@
 
 namespace dac {
 
+struct TPatternNode;
+
 class TRewritePattern {
  public:
   TRewritePattern(std::string_view pattern, bool ignoreCase);
@@ -41,13 +43,11 @@ class TRewritePattern {
     int X = 0;  // Byte: index of its byte set; Split, Jump: target; Save: slot
     int Y = 0;  // Split: the second, lower-priority target
   };
-  struct TNode;
-  class TParser;
   class TThreadList;
   struct TSearchState;
 
   int Emit(TOp op, int x = 0, int y = 0);
-  void Compile(const TNode& node);
+  void Compile(const TPatternNode& node);
   void CollectFirstBytes();
   // False when the text lacks every text that a match must hold.
   bool MayMatch(std::string_view text) const;

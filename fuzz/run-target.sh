@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # run-target.sh FUZZER SEEDS WORK SECONDS: runs one libFuzzer target for a fixed time from its
-# seeds, collecting what it learns in WORK/corpus and what breaks it in WORK/findings.
+# seeds, collecting what it learns in WORK/corpus and what breaks it in WORK/findings; one line
+# of figures goes to WORK/summary.
 # MORVEL_FUZZ_SECONDS, when set, overrides SECONDS. Fails when the target found a crash, a
 # broken property, a leak or a time-out.
 set -euo pipefail
@@ -20,7 +21,7 @@ set +e
 status=$?
 set -e
 runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -1)
-echo "$(basename "$fuzzer"): ${runs:-0} inputs in ${seconds} s, exit $status"
+echo "$(basename "$fuzzer"): ${runs:-0} inputs in ${seconds} s, exit $status" | tee "$work/summary"
 if [ "$status" -ne 0 ]; then
   tail -n 60 "$work/log"
   ls -1 "$work/findings"

@@ -12,4 +12,8 @@ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CX
   -DMORVEL_FUZZ=ON >/dev/null
 cmake --build "$dir" -j "$(nproc)"
 cd "$dir"
-MORVEL_FUZZ_SECONDS=$seconds ctest --output-on-failure -j 2 --timeout $((seconds + 300))
+rm -f work/*/summary
+status=0
+MORVEL_FUZZ_SECONDS=$seconds ctest --output-on-failure -j 2 --timeout $((seconds + 300)) || status=$?
+cat work/*/summary
+exit "$status"

@@ -16,7 +16,7 @@
 namespace {
 
 // std::regex recurses once per character: keep its texts short.
-constexpr size_t kReferenceLength = 400;
+constexpr size_t kReferenceLength = 256;
 
 const std::vector<std::regex>& ReferenceRules() {
   static const std::vector<std::regex> rules = [] {

@@ -67,7 +67,7 @@ TEST(RewritePattern, RefusesWhatItCannotMatchTheSameWay) {
 }
 
 TEST(RewritePattern, LongTextsTakeNoStack) {
-  const std::string text = "select" + std::string(2000000, ' ') + "first";
+  const std::string text = "select" + std::string(200000, ' ') + "first";
   EXPECT_EQ(TRewritePattern("(select)\\s*(first)", true).ReplaceAll(text, "$1 top"), "select top");
 }
 

@@ -192,7 +192,8 @@ std::string LittleEndianElf64(const std::string& notes, std::uint64_t align, std
   std::string section;
   le(section, 0, 4);
   le(section, 7, 4);  // SHT_NOTE
-  le(section, 0, 16);
+  le(section, 0, 8);   // flags
+  le(section, 0, 8);   // address
   le(section, 64, 8);  // offset
   le(section, notes.size(), 8);
   le(section, 0, 8);
