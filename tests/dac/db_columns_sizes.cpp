@@ -29,14 +29,21 @@ class ColumnSizesTest : public RealDatabaseTest {
     statement.SetConnection(&database);
   }
   void TearDown() override {
-    statement.Close();
-    query.Close();
+    ReleaseStatements();
     try {
       Exec("DROP TABLE " + table);
     } catch (const std::exception&) {
     }
   }
   void Exec(const std::string& sql) { dactest::ExecDirect(database, sql); }
+  // Statements go before their table: psqlODBC loses memory when a table is dropped under a
+  // statement that still holds its description.
+  void ReleaseStatements() {
+    statement.Close();
+    statement.Unprepare();
+    query.Close();
+    query.Unprepare();
+  }
   // Runs sql through the layer's own statement; its cursor stands on the first row.
   TODBCCursor& Select(const std::string& sql) {
     statement.Close();
@@ -154,7 +161,7 @@ TEST_P(ColumnSizesTest, HugeDeclaredSizesAreReadAsLongColumns) {
     SCOPED_TRACE(testdb::JoinLines(c.options));
     std::vector<std::string> params = Params();
     params.insert(params.end(), c.options.begin(), c.options.end());
-    statement.Close();
+    ReleaseStatements();
     database.Close();
     database.SetParams(params);
     database.Open();
@@ -191,7 +198,7 @@ TEST_P(ColumnSizesTest, HugeDeclaredSizesAreReadAsLongColumns) {
     query.Last();
     query.Prior();
     EXPECT_EQ(query.FieldByName("C0").AsString(), texts.back());
-    query.Close();
+    ReleaseStatements();
     Exec("DROP TABLE " + table);
   }
 }

@@ -36,6 +36,9 @@ class DataSetValues : public RealDatabaseTest {
   }
   void TearDown() override {
     dataSet.Close();
+    // Statements go before their table: psqlODBC loses memory when a table is dropped under
+    // a statement that still holds its description.
+    dataSet.Unprepare();
     Exec("DROP TABLE " + table);
   }
   void Exec(const std::string& sql) { dactest::ExecDirect(database, sql); }

@@ -59,6 +59,9 @@ class DataSetWalk : public RealDatabaseTest {
   }
   void TearDown() override {
     dataSet.Close();
+    // Statements go before their table: psqlODBC loses memory when a table is dropped under
+    // a statement that still holds its description.
+    dataSet.Statement().Unprepare();
     dactest::ExecDirect(database, "DROP TABLE " + table);
   }
   void OpenAll() {
