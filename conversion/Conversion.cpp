@@ -1,10 +1,13 @@
 #include "conversion/Conversion.h"
 
+#include <algorithm>
+
 #include "conversion/ConversionSQL.h"
 #include "conversion/ProductQuery.h"
 #include "conversion/ViewSuspension.h"
 #include "conversion/WorkingTables.h"
 #include "toolkit/db/TextUtils.h"
+#include "toolkit/db/VariantConvert.h"
 
 namespace conversion {
 
@@ -85,18 +88,51 @@ void TConversion::DatabaseAfterConnect() {
 
 void TConversion::LoadProducts() {
   if (!TheTransaction.Active()) TheTransaction.StartTransaction();
+  const int total = OnProgress ? CountProducts() : 0;
   dac::TDACQuery query;
-  TViewSuspension suspended(MDProducts);
   query.SetDatabase(&Database);
   query.SetTransaction(&TheTransaction);
   // Walked once from first to last: the query keeps no copy of the rows it has passed.
   query.SetUniDirectional(true);
   for (const std::string& line : ProductQueryLines()) query.AddSQL(line);
   query.Open();
+  // The rows arrive in a table of their own: a load that fails or is stopped on the way
+  // leaves the list the user had.
+  db::TMemTable arriving;
+  DefineProductFields(arriving);
+  arriving.BeforePost = [this](db::TDataSet& table) { MDProductsBeforePost(table); };
+  arriving.Open();
+  bool stopped = false;
+  arriving.LoadFromDataSet(query, {}, true, [&](int loaded) {
+    stopped = OnProgress && !OnProgress(loaded, std::max(total, loaded));
+    return !stopped;
+  });
+  if (stopped) return;
+  TViewSuspension suspended(MDProducts);
   MDProducts.Close();
   MDProducts.Open();
-  MDProducts.LoadFromDataSet(query);
+  MDProducts.TakeRows(arriving);
   MDProducts.First();
+}
+
+// The rows the product query gives: one per product not deleted (every join is to a key).
+int TConversion::CountProducts() {
+  dac::TDACQuery count;
+  count.SetDatabase(&Database);
+  count.SetTransaction(&TheTransaction);
+  count.SetSQLText("SELECT COUNT(*) FROM product P Where coalesce(P.deleted, 0) = 0");
+  count.Open();
+  return count.Fields()[0].AsInteger();
+}
+
+int TConversion::CountMarked() const {
+  const int modify = MDProducts.FieldByName("MODIFY").Index();
+  int marked = 0;
+  for (int row = 0; row < MDProducts.RowCount(); ++row) {
+    const db::Variant mark = MDProducts.CellValue(row, modify);
+    marked += !mark.IsNullOrEmpty() && db::VarToInt(mark) == 1 ? 1 : 0;
+  }
+  return marked;
 }
 
 void TConversion::MDProductsBeforePost(db::TDataSet& table) {

@@ -3,6 +3,7 @@
 // holds every write of a run, the working tables, the database components, and the commands
 // that load products, apply the editing rules and apply the conversion. The window owns one
 // and adds only what is visual (cursor, grids, messages).
+#include <functional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -35,6 +36,10 @@ class TConversion {
   TConversion(const TConversion&) = delete;
   TConversion& operator=(const TConversion&) = delete;
 
+  // Progress of a long command (load, apply): rows done of rows to do. Answering false asks
+  // the command to stop between two rows. May be empty.
+  std::function<bool(int done, int total)> OnProgress;
+
   // Declared in the order of their lifetimes: components go before the transaction, the
   // transaction before the database.
   dac::TDACDatabase Database;
@@ -45,15 +50,20 @@ class TConversion {
 
   // Runs after Database connected: the transaction starts, the tax list and the log open.
   void DatabaseAfterConnect();
-  // Replaces MDProducts by every product not deleted, read in the transaction.
+  // Replaces MDProducts by every product not deleted, read in the transaction. A load that
+  // fails or is stopped keeps the previous list.
   void LoadProducts();
   // Marks a posted row of MDProducts for applying when it carries a new code.
   void MDProductsBeforePost(db::TDataSet& table);
   // "Aplicar a todos": gives the focused cell's value to that field of every shown row.
   // Answers the key to focus again (null when there is none).
   db::Variant ActionOpApplyAllExecute(const TShownRows& grid);
-  // Writes every marked row into the transaction and logs it.
+  // Writes every marked row into the transaction and logs it. Stopped through OnProgress, the
+  // rows applied so far stay applied and logged and the others keep their marks.
   void ApplyConversion();
+  // Rows the last apply wrote, and whether it was stopped before its end.
+  int LastApplied() const { return lastApplied_; }
+  bool LastStopped() const { return lastStopped_; }
   // What ApplyConversion would write into the price tables now; writes nothing.
   std::vector<TPriceChange> PreviewPrices();
   // OK's commit; on failure the transaction is rolled back and the error goes on.
@@ -71,6 +81,11 @@ class TConversion {
   void ConfigureComponents();
   void ReopenTaxList();
 
+  int CountMarked() const;
+  int CountProducts();
+
+  int lastApplied_ = 0;
+  bool lastStopped_ = false;
   // Family prices converted in the current transaction, by family, sub-family and region.
   std::set<TFamilyRegion> convertedFamilies_;
 };

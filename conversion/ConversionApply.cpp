@@ -1,6 +1,7 @@
 // Applying the conversion: every marked row of MDProducts is written into the transaction
 // (tax codes, then prices per fiscal region), unmarked and logged.
 #include <iterator>
+#include <tuple>
 #include <map>
 #include <utility>
 #include <vector>
@@ -34,9 +35,17 @@ class TApplyRun {
       logged_.emplace_back(&products_.FieldByName(name), &owner.MDModified.FieldByName(name));
   }
 
-  void Run() {
-    for (products_.First(); !products_.Eof(); products_.Next())
-      if (modify_.AsInteger() == 1) ApplyRow();
+  // Answers the rows applied, and whether OnProgress stopped the walk before its end.
+  std::pair<int, bool> Run(int marked) {
+    int applied = 0;
+    for (products_.First(); !products_.Eof(); products_.Next()) {
+      if (modify_.AsInteger() != 1) continue;
+      ApplyRow();
+      ++applied;
+      if (owner_.OnProgress && !owner_.OnProgress(applied, marked) && applied < marked)
+        return {applied, true};
+    }
+    return {applied, false};
   }
 
  private:
@@ -187,7 +196,10 @@ void TConversion::ApplyConversion() {
   QNewAuxIvas.Open();
   QOldAuxIvas.Open();
   const TRegionTaxes newSide(QNewAuxIvas), oldSide(QOldAuxIvas);
-  TApplyRun(*this, newSide, oldSide).Run();
+  lastApplied_ = 0;
+  lastStopped_ = false;
+  const int marked = OnProgress ? CountMarked() : 0;
+  std::tie(lastApplied_, lastStopped_) = TApplyRun(*this, newSide, oldSide).Run(marked);
 }
 
 }  // namespace conversion

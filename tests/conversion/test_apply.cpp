@@ -225,6 +225,30 @@ TEST_P(Applying, AnAppliedRowMarkedAgainStartsFromTheCodesTheDatabaseHolds) {
   EXPECT_EQ(LogText(2, "ACT_TABLE_TAX"), "3");
 }
 
+TEST_P(Applying, StoppedBetweenTwoRowsKeepsWhatItAppliedAndTheOtherMarks) {
+  engine->LoadProducts();
+  Choose(1, 3);
+  Choose(2, 3);
+  Choose(3, 3);
+  std::vector<std::pair<int, int>> heard;
+  engine->OnProgress = [&](int done, int total) {
+    heard.emplace_back(done, total);
+    return done < 2;  // the user stops after the second row
+  };
+  engine->ApplyConversion();
+  EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}}));
+  EXPECT_EQ(engine->LastApplied(), 2);
+  EXPECT_TRUE(engine->LastStopped());
+  EXPECT_EQ(LogCount(), 2);
+  EXPECT_EQ(CellInt(3, "MODIFY"), 1);
+  engine->OnProgress = nullptr;
+  engine->ApplyConversion();
+  EXPECT_EQ(engine->LastApplied(), 1);
+  EXPECT_FALSE(engine->LastStopped());
+  engine->CommitChanges();
+  ExpectProductConverted(3, kIntermediate, kNormal);
+}
+
 INSTANTIATE_ON_BOTH_DATABASES(Applying);
 
 }  // namespace

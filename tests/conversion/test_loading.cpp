@@ -78,6 +78,26 @@ TEST_P(Loading, FailedLoadKeepsThePreviousList) {
   EXPECT_FALSE(engine->MDProducts.Updating());
 }
 
+TEST_P(Loading, AStoppedLoadKeepsThePreviousListAndAFullOneCountsEveryRow) {
+  engine->LoadProducts();
+  Choose(1, 3);
+  int last = 0, total = 0;
+  engine->OnProgress = [&](int done, int all) {
+    last = done;
+    total = all;
+    return done < 3;
+  };
+  engine->LoadProducts();
+  EXPECT_EQ(last, 3);
+  EXPECT_EQ(total, 7);
+  EXPECT_EQ(engine->MDProducts.RecordCount(), 7);
+  EXPECT_EQ(CellInt(1, "NEW_TABLE_TAX"), 3) << "the previous list is kept";
+  engine->OnProgress = [&](int done, int) { return last = done, true; };
+  engine->LoadProducts();
+  EXPECT_EQ(last, 7);
+  EXPECT_TRUE(CellNull(1, "NEW_TABLE_TAX"));
+}
+
 INSTANTIATE_ON_BOTH_DATABASES(Loading);
 
 // ---- the before-post rule, on the working table alone

@@ -12,6 +12,7 @@
 // does not move the current record) and row notices, and a view-suspension counter
 // (BeginUpdate/EndUpdate) so that many changes reach the views as one.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -50,8 +51,14 @@ class TMemTable : public TDataSet {
   // regard to case; source fields without a target are dropped), or as the mapping pairs
   // say. Each row is posted with the before-post event unless fireBeforePost is false.
   // The view is suspended meanwhile. On an error the rows posted so far stay.
+  // After each posted row, onRow (when given) hears the rows loaded so far; answering false
+  // stops the load there.
   void LoadFromDataSet(TDataSet& source, const TFieldMapping& mapping = {},
-                       bool fireBeforePost = true);
+                       bool fireBeforePost = true,
+                       const std::function<bool(int rowsLoaded)>& onRow = nullptr);
+  // Takes every row of another open table with the same fields, which is left empty; the
+  // active record becomes the first row. Views hear one reset.
+  void TakeRows(TMemTable& source);
 
   // View suspension: counted; links and observers hear one notice at the outermost end.
   void BeginUpdate();

@@ -273,7 +273,8 @@ std::vector<Variant> TMemTable::LookupValues(const std::string& keyFields,
 
 // ---------------------------------------------------------------- loading and suspension
 
-void TMemTable::LoadFromDataSet(TDataSet& source, const TFieldMapping& mapping, bool fireBeforePost) {
+void TMemTable::LoadFromDataSet(TDataSet& source, const TFieldMapping& mapping, bool fireBeforePost,
+                                const std::function<bool(int rowsLoaded)>& onRow) {
   CheckActive();
   std::vector<TLoadPair> pairs;
   if (!source.Active()) source.Open();
@@ -290,10 +291,12 @@ void TMemTable::LoadFromDataSet(TDataSet& source, const TFieldMapping& mapping, 
   BeginUpdate();
   source.DisableControls();
   try {
+    int loaded = 0;
     for (source.First(); !source.Eof(); source.Next()) {
       Append();
       for (TLoadPair& pair : pairs) pair.Transfer(*this, State() == dsInsert && !editImage_.empty());
       PostRecord(fireBeforePost);
+      if (onRow && !onRow(++loaded)) break;
     }
   } catch (...) {
     if (State() == dsInsert) Cancel();
@@ -303,6 +306,29 @@ void TMemTable::LoadFromDataSet(TDataSet& source, const TFieldMapping& mapping, 
   }
   source.EnableControls();
   EndUpdate();
+}
+
+void TMemTable::TakeRows(TMemTable& source) {
+  CheckActive();
+  source.CheckActive();
+  if (store_.ColumnCount() != source.store_.ColumnCount())
+    throw EDatabaseError("The tables do not have the same fields");
+  for (int column = 0; column < store_.ColumnCount(); ++column)
+    if (store_.Kind(column) != source.store_.Kind(column))
+      throw EDatabaseError("The tables do not have the same fields");
+  CheckBrowseMode();
+  source.CheckBrowseMode();
+  std::swap(store_, source.store_);
+  std::swap(nextRowId_, source.nextRowId_);
+  std::swap(idsAscending_, source.idsAscending_);
+  std::swap(nextAutoInc_, source.nextAutoInc_);
+  source.store_.Clear();
+  KeysChanged(-1);
+  source.KeysChanged(-1);
+  Notify([](TMemTableObserver& o) { o.TableReset(); });
+  source.Notify([](TMemTableObserver& o) { o.TableReset(); });
+  First();
+  source.First();
 }
 
 void TMemTable::BeginUpdate() {
