@@ -7,6 +7,7 @@
 #include "dac/DACConsts.h"
 #include "dac/DACTransaction.h"
 #include "dac/DriverInfo.h"
+#include "dac/ODBCEnvironment.h"
 
 namespace dac {
 namespace {
@@ -40,7 +41,16 @@ TDACDatabase::~TDACDatabase() {
 
 TDBMSKind TDACDatabase::DBMSKind() {
   if (Connected()) return GetDBMSKind(Handle());
-  return DBMSKindFromDriverParam(LookupParam(Params(), "Driver"));
+  return DBMSKindFromDriverParam(DriverDescription());
+}
+
+// Hosts on Linux often name a data source of odbc.ini instead of a driver: its registered
+// driver then tells the kind, read exactly as a "Driver" line would be.
+std::string TDACDatabase::DriverDescription() {
+  std::string driver = LookupParam(Params(), "Driver");
+  std::string dataSource = TrimBlanks(LookupParam(Params(), "DSN"));
+  if (!TrimBlanks(driver).empty() || dataSource.empty() || !Environment()) return driver;
+  return Environment()->DataSourceDriver(dataSource);
 }
 
 void TDACDatabase::CompleteParams() {

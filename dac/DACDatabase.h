@@ -24,7 +24,8 @@ class TDACDatabase : public TODBCConnection {
   const std::string& ServerName() const { return serverName_; }
   void SetServerName(const std::string& value) { serverName_ = value; }
 
-  // While connected the driver's answer, else guessed from the "Driver" parameter.
+  // While connected the driver's answer, else guessed from the "Driver" parameter or, without
+  // one, from the driver registered for the "DSN" parameter's data source.
   TDBMSKind DBMSKind();
   uint64_t ServerVersion() const { return serverVersion_; }
   TDACConnectionPool& Pool() { return *pool_; }
@@ -45,6 +46,7 @@ class TDACDatabase : public TODBCConnection {
 
  private:
   void CompleteParams();
+  std::string DriverDescription();
 
   std::string databaseName_;
   std::string serverName_;

@@ -8,6 +8,17 @@
 #include "dac/ODBCError.h"
 
 namespace dac {
+namespace {
+
+// Data-source names are ASCII; the driver manager matches them without regard to case.
+bool sameNameAscii(const std::string& a, const std::string& b) {
+  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
 
 std::mutex& LayerLock() {
   static std::mutex lock;
@@ -54,6 +65,28 @@ void TODBCEnvironment::DoOpen() {
 void TODBCEnvironment::DoClose() {
   std::lock_guard<std::mutex> guard(LayerLock());
   handle_.Release();
+}
+
+std::string TODBCEnvironment::DataSourceDriver(const std::string& dataSource) {
+  if (!Active()) Open();
+  // The position of the enumeration lives in the environment handle.
+  std::lock_guard<std::mutex> guard(LayerLock());
+  SQLUSMALLINT direction = SQL_FETCH_FIRST;
+  for (;;) {
+    char name[256] = {};
+    char driver[1024] = {};
+    SQLSMALLINT nameLength = 0;
+    SQLSMALLINT driverLength = 0;
+    SQLRETURN rc = odbcapi::SQLDataSources(
+        handle_.Get(), direction, reinterpret_cast<SQLCHAR*>(name), sizeof name, &nameLength,
+        reinterpret_cast<SQLCHAR*>(driver), sizeof driver, &driverLength);
+    if (rc == SQL_NO_DATA) return std::string();
+    ODBCCheck(SQL_HANDLE_ENV, handle_.Get(), rc);
+    // A name or driver cut at its buffer's end cannot be the one asked for or be trusted.
+    bool whole = nameLength < SQLSMALLINT(sizeof name) && driverLength < SQLSMALLINT(sizeof driver);
+    if (whole && sameNameAscii(name, dataSource)) return driver;
+    direction = SQL_FETCH_NEXT;
+  }
 }
 
 void TODBCEnvironment::AttachConnection(TODBCConnection* connection) {

@@ -25,6 +25,11 @@ class TODBCEnvironment {
   SQLHENV Handle() const { return handle_.Get(); }
   const std::string& Name() const { return name_; }
 
+  // The driver the driver manager has registered for a data source (the "Driver" entry of its
+  // odbc.ini section), found without regard to case; empty when no data source has that name.
+  // Opens the environment when it is closed.
+  std::string DataSourceDriver(const std::string& dataSource);
+
   // The connection list; TODBCConnection keeps itself in it.
   void AttachConnection(TODBCConnection* connection);
   void DetachConnection(TODBCConnection* connection);
