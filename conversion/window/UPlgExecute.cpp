@@ -8,6 +8,7 @@
 #include <QTabWidget>
 
 #include "QuenTranslate/QuenDictionary.h"
+#include "conversion/window/CommandProgress.h"
 #include "conversion/window/GridShownRows.h"
 #include "conversion/window/LogExport.h"
 #include "settings/SettingsFileNames.h"
@@ -161,7 +162,10 @@ void TPlgExecuteFRM::ReportError(const std::string& message) {
 
 void TPlgExecuteFRM::BTN_PreviewClick() {
   RunCommand([this] {
-    engine_.LoadProducts();
+    {
+      TCommandProgress progress(this, Translated("A carregar os artigos…"), engine_, progressDelayMs_);
+      engine_.LoadProducts();
+    }
     try {
       settings::RestoreGridLayout(*Grid_, "PLG_MORVEL_MAIN", LayoutFile_);
     } catch (...) {
@@ -170,7 +174,14 @@ void TPlgExecuteFRM::BTN_PreviewClick() {
 }
 
 void TPlgExecuteFRM::BTN_ApplyClick() {
-  RunCommand([this] { engine_.ApplyConversion(); });
+  RunCommand([this] {
+    TCommandProgress progress(this, Translated("A aplicar os artigos marcados…"), engine_, progressDelayMs_);
+    engine_.ApplyConversion();
+  });
+  if (engine_.LastStopped()) {
+    const QString text = Translated("Aplicação interrompida: foram aplicados %1 artigos; os restantes mantêm a marca.");
+    QMessageBox::information(this, Translated(kCaptionInformation), text.arg(engine_.LastApplied()));
+  }
 }
 
 void TPlgExecuteFRM::ActionOpApplyAllExecute() {

@@ -46,6 +46,8 @@ class TPlgExecuteFRM : public QDialog {
   void ActionPreviewPricesExecute();
   // "Exportar…" on the log: saves the log grid as CSV under the name the user picks.
   void ActionExportLogExecute();
+  // How long a load or an apply runs before its progress dialog appears.
+  void SetProgressDelay(int milliseconds) { progressDelayMs_ = milliseconds; }
   // Asks for the export's file name; empty: cancelled. A save dialog unless replaced.
   std::function<QString()> AskExportFileName;
 
@@ -77,6 +79,7 @@ class TPlgExecuteFRM : public QDialog {
   db::TDataSource DS_MDPrices_;
   std::string SettingsFile_, LayoutFile_;
   bool shownOnce_ = false;
+  int progressDelayMs_ = 500;
   bool closed_ = false;
 
   QWidget* PBottom_ = nullptr;

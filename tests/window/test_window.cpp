@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -202,6 +203,32 @@ TEST_P(WindowTest, ExportarSavesTheLogOrSaysWhyNot) {
   ASSERT_EQ(answers.Shown().size(), 1u);
   EXPECT_EQ(answers.Shown()[0].icon, QMessageBox::Warning);
   EXPECT_NE(answers.Shown()[0].text.indexOf("/etc/passwd/modificados.csv"), -1);
+}
+
+TEST_P(WindowTest, CancelDuringAnApplyStopsBetweenTwoRowsAndSaysHowManyWereApplied) {
+  Open();
+  Click("BTN_Preview");
+  for (int code : {1, 2, 3}) ASSERT_TRUE(Set(code, "NEW_TABLE_TAX", 3));
+  window->SetProgressDelay(0);
+  // The user presses "Cancelar" as soon as the dialog shows.
+  QTimer canceller;
+  canceller.setInterval(1);
+  QObject::connect(&canceller, &QTimer::timeout, [&] {
+    if (auto* dialog = window->findChild<QProgressDialog*>("ProgressDialog"); dialog && dialog->isVisible())
+      dialog->cancel();
+  });
+  canceller.start();
+  TScriptedAnswers answers;
+  Click("BTN_Apply");
+  canceller.stop();
+  const int applied = window->Engine().LastApplied();
+  EXPECT_GE(applied, 1);
+  EXPECT_LT(applied, 3);
+  EXPECT_EQ(window->Engine().MDModified.RecordCount(), applied);
+  EXPECT_EQ(Stored(3, "MODIFY"), 1);
+  ASSERT_EQ(answers.Shown().size(), 1u);
+  EXPECT_EQ(answers.Shown()[0].icon, QMessageBox::Information);
+  EXPECT_NE(answers.Shown()[0].text.indexOf(QString::number(applied) + " artigos"), -1);
 }
 
 TEST_P(WindowTest, SairWithYesRollsBackEverything) {

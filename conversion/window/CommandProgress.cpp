@@ -1,0 +1,39 @@
+#include "conversion/window/CommandProgress.h"
+
+#include <QCoreApplication>
+
+namespace conversion {
+
+namespace {
+constexpr qint64 kRedrawMs = 40;
+}
+
+TCommandProgress::TCommandProgress(QWidget* parent, const QString& label, TConversion& engine,
+                                   int delayMs)
+    : engine_(engine),
+      dialog_(std::make_unique<QProgressDialog>(label, QString::fromUtf8("Cancelar"), 0, 0, parent)) {
+  dialog_->setObjectName("ProgressDialog");
+  dialog_->setWindowModality(Qt::WindowModal);
+  dialog_->setMinimumDuration(delayMs);
+  dialog_->setAutoClose(false);
+  dialog_->setAutoReset(false);
+  dialog_->setValue(0);
+  sinceRedraw_.start();
+  engine_.OnProgress = [this](int done, int total) { return Report(done, total); };
+}
+
+TCommandProgress::~TCommandProgress() { engine_.OnProgress = nullptr; }
+
+bool TCommandProgress::Report(int done, int total) {
+  if (done > 1 && done < total && sinceRedraw_.elapsed() < kRedrawMs) return !dialog_->wasCanceled();
+  sinceRedraw_.restart();
+  if (dialog_->maximum() != total) dialog_->setMaximum(total);
+  dialog_->setLabelText(dialog_->labelText().section('\n', 0, 0) +
+                        QString("\n%1 / %2").arg(done).arg(total));
+  dialog_->setValue(done);
+  // The cancel button is pressed in the events handled here.
+  if (dialog_->isVisible()) QCoreApplication::processEvents();
+  return !dialog_->wasCanceled();
+}
+
+}  // namespace conversion
