@@ -236,11 +236,14 @@ TEST_P(FailedStatementTest, EarlierAndLaterWorkOfTheTransactionIsCommitted) {
   for (const FailureCase& c : cases) Run(c);
 }
 
+INSTANTIATE_FOR_BOTH_DATABASES(FailedStatementTest);
+
 // A row another transaction holds. Only PostgreSQL has row locks to meet: a SQLite writer
 // holds the whole database, so once this transaction has written, nothing else holds a lock
 // its later statements could wait for.
-TEST_P(FailedStatementTest, LockTimeoutKeepsTheWorkOnPostgreSQL) {
-  if (!IsPostgres()) return;
+class FailedStatementOnLockTest : public FailedStatementTest {};
+
+TEST_P(FailedStatementOnLockTest, LockTimeoutKeepsTheWork) {
   TDACTransaction holder;
   holder.SetDefaultDatabase(&database_);
   holder.SetParams({"read_committed"});
@@ -259,7 +262,8 @@ TEST_P(FailedStatementTest, LockTimeoutKeepsTheWorkOnPostgreSQL) {
   holder.Rollback();
 }
 
-INSTANTIATE_FOR_BOTH_DATABASES(FailedStatementTest);
+INSTANTIATE_TEST_SUITE_P(PostgreSQLOnly, FailedStatementOnLockTest,
+                         testing::Values(testdb::Kind::PostgreSQL), dactest::KindParamName);
 
 // A price statement that finds no row is no error.
 TEST_P(UpdateStatementsTest, AnUpdateThatTouchesNoRowIsNoError) {
