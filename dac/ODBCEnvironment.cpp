@@ -1,5 +1,7 @@
 #include "dac/ODBCEnvironment.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -18,6 +20,14 @@ bool sameNameAscii(const std::string& a, const std::string& b) {
                     [&](char x, char y) { return lower(x) == lower(y); });
 }
 
+// The SQLite driver loads the installer library at each connect by data source to read the
+// source's odbc.ini entries, and unloads it again: the library's cache of those entries is
+// lost with it every time. Kept loaded, the cache stays and is reused.
+void keepInstallerLibraryLoaded() {
+  static const bool kept [[maybe_unused]] =
+      dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) != nullptr;
+}
+
 }  // namespace
 
 std::mutex& LayerLock() {
@@ -27,6 +37,7 @@ std::mutex& LayerLock() {
 
 TODBCEnvironment::TODBCEnvironment(std::string name) : name_(std::move(name)) {
   RequireODBCLibrary();
+  keepInstallerLibraryLoaded();
   libraryReady_ = true;
 }
 
