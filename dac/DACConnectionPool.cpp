@@ -44,14 +44,20 @@ void execDirect(TODBCConnection& connection, const std::string& sql) {
 }  // namespace
 
 void CloseConnectionClients(TODBCConnection& connection) {
-  for (size_t i = 0; i < connection.StatementCount(); ++i) {
-    TODBCClient* statement = connection.Statements(i);
-    if (statement->ClientActive()) statement->CloseClient();
+  std::vector<TODBCClient*> clients;
+  for (size_t i = 0; i < connection.StatementCount(); ++i) clients.push_back(connection.Statements(i));
+  for (size_t i = 0; i < connection.DataSetCount(); ++i) clients.push_back(connection.DataSets(i));
+  // One client that fails to close must not leave the others open: the first error is told
+  // once all were tried.
+  std::exception_ptr first;
+  for (TODBCClient* client : clients) {
+    try {
+      if (client->ClientActive()) client->CloseClient();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
   }
-  for (size_t i = 0; i < connection.DataSetCount(); ++i) {
-    TODBCClient* dataSet = connection.DataSets(i);
-    if (dataSet->ClientActive()) dataSet->CloseClient();
-  }
+  if (first) std::rethrow_exception(first);
 }
 
 void DropConnectionClients(TODBCConnection& connection) {

@@ -3,6 +3,7 @@
 #include "dac/DACConnectionPool.h"
 #include "dac/DACConsts.h"
 #include "dac/DACDatabase.h"
+#include "dac/ODBCError.h"
 #include "toolkit/db/DBTypes.h"
 
 namespace dac {
@@ -91,12 +92,31 @@ void TDACTransaction::EndTransaction(bool commit) {
     const TTransactionEvent& after = commit ? OnAfterCommit : OnAfterRollback;
     if (before) before(*this);
     if (commit)
-      connection_->Commit();
+      CommitConnection();
     else
-      connection_->Rollback();
+      RollbackConnection();
     if (after) after(*this);
   }
   if (AfterTransactionEnd) AfterTransactionEnd(*this);
+}
+
+// A session the server has ended took its transaction's work with it: the rollback that
+// cannot reach the server is done all the same, so that closing never stops on it.
+void TDACTransaction::RollbackConnection() {
+  try {
+    connection_->Rollback();
+  } catch (const EODBCError& error) {
+    if (!error.ConnectionLost()) throw;
+  }
+}
+
+// A driver may answer a commit on a session the server has ended as if it had committed:
+// nothing was, and saying so is the only honest answer.
+void TDACTransaction::CommitConnection() {
+  connection_->Commit();
+  if (IsConnectionDead(connection_->Handle()))
+    throw EODBCError({{"08S01", 0, "The connection to the server was lost: nothing was committed"}},
+                     SQL_ERROR);
 }
 
 void TDACTransaction::Commit() { EndTransaction(true); }

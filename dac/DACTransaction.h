@@ -50,6 +50,8 @@ class TDACTransaction {
  private:
   TDACDatabase& RequireDatabase() const;
   void EndTransaction(bool commit);
+  void CommitConnection();
+  void RollbackConnection();
   void GiveBackConnection();
 
   TDACDatabase* database_ = nullptr;

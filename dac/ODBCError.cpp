@@ -1,5 +1,7 @@
 #include "dac/ODBCError.h"
 
+#include <sqlext.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -86,6 +88,21 @@ std::string EODBCError::BuildMessage(const std::vector<TDiagRec>& diagRecs, SQLR
 
 void RaiseODBCError(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN retCode) {
   throw EODBCError(handleType, handle, retCode);
+}
+
+bool IsConnectionDead(SQLHDBC connection) {
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  // A driver that cannot answer is taken at its word that the connection lives.
+  if (!connection || !SQL_SUCCEEDED(odbcapi::SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD,
+                                                                &dead, SQL_IS_UINTEGER, nullptr)))
+    return false;
+  return dead == SQL_CD_TRUE;
+}
+
+bool EODBCError::ConnectionLost() const {
+  for (const TDiagRec& record : diagRecs_)
+    if (record.SqlState.rfind("08", 0) == 0) return true;
+  return false;
 }
 
 }  // namespace dac

@@ -24,6 +24,8 @@ class EODBCError : public db::EDatabaseError {
   EODBCError(std::vector<TDiagRec> diagRecs, SQLRETURN retCode);
 
   const std::vector<TDiagRec>& DiagRecs() const { return diagRecs_; }
+  // A record of class 08: the connection to the server is gone.
+  bool ConnectionLost() const;
   SQLRETURN RetCode() const { return retCode_; }
 
   static std::string BuildMessage(const std::vector<TDiagRec>& diagRecs, SQLRETURN retCode);
@@ -39,6 +41,10 @@ class EODBCError : public db::EDatabaseError {
 inline void ODBCCheck(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN retCode) {
   if (!SQL_SUCCEEDED(retCode)) RaiseODBCError(handleType, handle, retCode);
 }
+
+// Whether the driver finds the connection dead (the server ended the session); false when it
+// cannot tell.
+bool IsConnectionDead(SQLHDBC connection);
 
 // The diagnostic records of a handle, in the driver's order.
 std::vector<TDiagRec> ReadDiagRecs(SQLSMALLINT handleType, SQLHANDLE handle);

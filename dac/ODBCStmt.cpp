@@ -206,7 +206,12 @@ void TODBCCustomStatement::Notify(int category) const {
 }
 
 void TODBCCustomStatement::Check(SQLRETURN rc) const {
-  ODBCCheck(SQL_HANDLE_STMT, handle_.Get(), rc);
+  if (SQL_SUCCEEDED(rc)) return;
+  std::vector<TDiagRec> records = ReadDiagRecs(SQL_HANDLE_STMT, handle_.Get());
+  // psqlODBC reports only the failed savepoint of a statement whose session the server ended.
+  if (IsConnectionDead(connectionHandle_))
+    records.push_back({"08S01", 0, "The connection to the server was lost"});
+  throw EODBCError(std::move(records), rc);
 }
 
 // --- execution ------------------------------------------------------------------------------
@@ -324,9 +329,16 @@ void TODBCCustomStatement::PutParamData(const TODBCParam& param) {
 
 void TODBCCustomStatement::Close() {
   if (Active()) {
-    Check(odbcapi::SQLCloseCursor(handle_.Get()));
+    const SQLRETURN rc = odbcapi::SQLCloseCursor(handle_.Get());
+    // Closed whatever the driver answers, so that a failure never leaves it open for good.
     cursor_.Reset();
     cursor_.ClearColumns();
+    try {
+      Check(rc);
+    } catch (const EODBCError& error) {
+      // The server ended the session and its cursors with it.
+      if (!error.ConnectionLost()) throw;
+    }
   } else if (handle_) {
     odbcapi::SQLFreeStmt(handle_.Get(), SQL_CLOSE);  // nothing to close is no error
   }
