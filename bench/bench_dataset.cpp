@@ -59,11 +59,12 @@ void Generate(const std::string& file, int count) {
   std::filesystem::remove(file);
   TDACDatabase database;
   Connect(database, file);
-  const auto demo = std::filesystem::path(__FILE__).parent_path() / "../demo/demo.sql";
-  std::ifstream in(demo);
   std::string text, line;
-  while (std::getline(in, line))
-    if (line.rfind("--", 0) != 0) text += line + "\n";
+  for (const char* name : {"/demo/schema.sql", "/demo/demo.sql"}) {
+    std::ifstream in(std::string(MORVEL_SOURCE_DIR) + name);
+    while (std::getline(in, line))
+      if (line.rfind("--", 0) != 0) text += line + "\n";
+  }
   size_t start = 0;
   for (size_t end; (end = text.find(';', start)) != std::string::npos; start = end + 1) {
     const std::string statement = text.substr(start, end - start);
