@@ -4,7 +4,7 @@ namespace conversion {
 
 namespace {
 
-struct TFieldSpec {
+struct TFieldLayout {
   const char* name;
   db::TFieldType type;
   int size;
@@ -14,7 +14,7 @@ struct TFieldSpec {
 using db::ftInteger;
 using db::ftString;
 
-const TFieldSpec kProductIdentity[] = {
+const TFieldLayout kProductIdentity[] = {
     {"PRODUCT_CODE", ftInteger, 0, "Cód. Artigo"},
     {"PRODUCT_USERCODE", ftString, kUserCodeWidth, "Cód. Artigo"},
     {"PRODUCT_NAME", ftString, kNameWidth, "Artigo"},
@@ -31,22 +31,22 @@ const TFieldSpec kProductIdentity[] = {
     {"ACT_PURCHASE_TAX", ftInteger, 0, "IVA Compra"},
 };
 
-const TFieldSpec kCurrentTaxNames[] = {
+const TFieldLayout kCurrentTaxNames[] = {
     {"ACT_TABLE_TAX_NAME", ftString, kNameWidth, "IVA Mesa"},
     {"ACT_DIRECT_TAX_NAME", ftString, kNameWidth, "IVA Directo"},
     {"ACT_PURCHASE_TAX_NAME", ftString, kNameWidth, "IVA Compra"},
 };
 
-const TFieldSpec kNewTaxes[] = {
+const TFieldLayout kNewTaxes[] = {
     {"NEW_TABLE_TAX", ftInteger, 0, "Novo IVA Mesa"},
     {"NEW_DIRECT_TAX", ftInteger, 0, "Novo IVA Directo"},
     {"NEW_PURCHASE_TAX", ftInteger, 0, "Novo IVA Compra"},
 };
 
 template <size_t N>
-void AddFields(db::TMemTable& table, const TFieldSpec (&specs)[N]) {
-  for (const TFieldSpec& spec : specs)
-    table.AddField(spec.name, spec.type, spec.size).SetDisplayLabel(spec.label);
+void AddFields(db::TMemTable& table, const TFieldLayout (&fields)[N]) {
+  for (const TFieldLayout& field : fields)
+    table.AddField(field.name, field.type, field.size).SetDisplayLabel(field.label);
 }
 
 }  // namespace

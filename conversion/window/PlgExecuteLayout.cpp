@@ -20,7 +20,7 @@ namespace {
 constexpr int kClientWidth = 761, kClientHeight = 427;
 constexpr int kBottomHeight = 38, kButtonWidth = 110, kButtonHeight = 25;
 
-struct TColumnSpec {
+struct TColumnLayout {
   const char* field;
   bool shown;
   int width;  // 0: the grid's default
@@ -28,7 +28,7 @@ struct TColumnSpec {
 };
 
 // The band "Actual": what the product is today, read-only.
-const TColumnSpec kCurrentColumns[] = {
+const TColumnLayout kCurrentColumns[] = {
     {"CATEGORY_CODE", false, 0, "Cód. Categoria"},
     {"SUBCATEGORY_CODE", false, 0, "Cód. Sub-Categoria"},
     {"FAMILY_CODE", false, 0, "Cód. Família"},
@@ -49,7 +49,7 @@ const TColumnSpec kCurrentColumns[] = {
 };
 
 // The band "Novo": the user's choices.
-const TColumnSpec kNewColumns[] = {
+const TColumnLayout kNewColumns[] = {
     {"NEW_TABLE_TAX", true, 70, "IVA Mesa"},
     {"NEW_DIRECT_TAX", true, 70, "IVA Directo"},
     {"NEW_PURCHASE_TAX", true, 70, "IVA Compra"},
@@ -144,17 +144,17 @@ void TPlgExecuteFRM::BuildMainGrid() {
   current.SetBold(true);
   ui::TGridBand& chosen = Grid_->AddBand("Novo");
   chosen.SetBold(true);
-  for (const TColumnSpec& spec : kCurrentColumns) {
-    ui::TGridColumn& column = Grid_->AddColumn(spec.field, QString::fromUtf8(spec.caption), current.Index());
-    column.SetVisible(spec.shown);
-    column.SetWidth(spec.width);
+  for (const TColumnLayout& layout : kCurrentColumns) {
+    ui::TGridColumn& column = Grid_->AddColumn(layout.field, QString::fromUtf8(layout.caption), current.Index());
+    column.SetVisible(layout.shown);
+    column.SetWidth(layout.width);
     column.SetReadOnly(true);
   }
-  for (const TColumnSpec& spec : kNewColumns) {
-    ui::TGridColumn& column = Grid_->AddColumn(spec.field, QString::fromUtf8(spec.caption), chosen.Index());
-    column.SetVisible(spec.shown);
-    column.SetWidth(spec.width);
-    if (std::string(spec.field) == "MODIFY")
+  for (const TColumnLayout& layout : kNewColumns) {
+    ui::TGridColumn& column = Grid_->AddColumn(layout.field, QString::fromUtf8(layout.caption), chosen.Index());
+    column.SetVisible(layout.shown);
+    column.SetWidth(layout.width);
+    if (std::string(layout.field) == "MODIFY")
       column.SetCheckBox();
     else
       column.SetLookup(&DS_LkIvas_, "CODE", "NAME");

@@ -52,11 +52,11 @@ void TPlgExecuteFRM::BuildPricesGrid() {
   GridPrices_ = new ui::TDataGrid(TS_Prices_);
   GridPrices_->setObjectName("GridPrices");
   GridPrices_->SetDataSource(&DS_MDPrices_);
-  for (const TPriceColumn& spec : kPriceColumns) {
-    ui::TGridColumn& column = GridPrices_->AddColumn(spec.field, QString::fromUtf8(spec.caption));
-    column.SetWidth(spec.width);
+  for (const TPriceColumn& layout : kPriceColumns) {
+    ui::TGridColumn& column = GridPrices_->AddColumn(layout.field, QString::fromUtf8(layout.caption));
+    column.SetWidth(layout.width);
     column.SetReadOnly(true);
-    const std::string field = spec.field;
+    const std::string field = layout.field;
     if (field == "PRICE_BEFORE" || field == "PRICE_AFTER")
       column.OnGetText = [](const db::Variant& value) { return Amount(value, 4); };
     else if (field.rfind("WITH_TAX", 0) == 0)

@@ -1,11 +1,10 @@
 #include "tests/conversion/HostDatabase.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "tests/dac/support_dac.h"
+#include "tools/hostgen/HostData.h"
 
 namespace convtest {
 
@@ -22,18 +21,7 @@ void Connect(dac::TDACDatabase& database, const std::vector<std::string>& params
 }  // namespace
 
 std::vector<std::string> ScriptStatements(const std::string& relativePath) {
-  const std::filesystem::path path = SourceRoot() / relativePath;
-  std::ifstream file(path);
-  if (!file) throw std::runtime_error("cannot read " + path.string());
-  std::string text, line;
-  while (std::getline(file, line))
-    if (line.rfind("--", 0) != 0) text += line + "\n";
-  std::vector<std::string> statements;
-  std::stringstream all(text);
-  std::string statement;
-  while (std::getline(all, statement, ';'))
-    if (statement.find_first_not_of(" \r\n\t") != std::string::npos) statements.push_back(statement);
-  return statements;
+  return hostgen::ScriptFileStatements((SourceRoot() / relativePath).string());
 }
 
 THostDatabase::THostDatabase(testdb::Kind kind, const std::string& script) : kind_(kind) {
