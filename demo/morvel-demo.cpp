@@ -45,11 +45,16 @@ void PrintPrices(const std::string& params, const char* when) {
   std::printf("\nPrices %s (region: without tax -> with tax):\n", when);
   for (; !query.Eof(); query.Next()) {
     const double net = query.FieldByName("price_wo_tax").AsFloat();
-    const double rate = query.FieldByName("taxvalue").AsFloat();
-    std::printf("  %-5s %-28s region %d: %9.4f at %4.1f%% -> %7.2f\n",
-                query.FieldByName("user_code").AsString().c_str(),
-                query.FieldByName("name").AsString().c_str(),
-                query.FieldByName("fiscalregion_code").AsInteger(), net, rate, net * (1 + rate / 100));
+    const db::TField& rate = query.FieldByName("taxvalue");
+    // Names are padded by characters, not bytes, so accented names line up.
+    QString name = QString::fromStdString(query.FieldByName("name").AsString());
+    name = name.leftJustified(28, ' ');
+    std::printf("  %-5s %s region %d: %9.4f ", query.FieldByName("user_code").AsString().c_str(),
+                name.toUtf8().constData(), query.FieldByName("fiscalregion_code").AsInteger(), net);
+    if (rate.IsNull())
+      std::printf("(no rate for its tax here)\n");
+    else
+      std::printf("at %4.1f%% -> %7.2f\n", rate.AsFloat(), net * (1 + rate.AsFloat() / 100));
   }
   transaction.Rollback();
 }
