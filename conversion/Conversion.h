@@ -64,6 +64,10 @@ class TConversion {
   // Rows the last apply wrote, and whether it was stopped before its end.
   int LastApplied() const { return lastApplied_; }
   bool LastStopped() const { return lastStopped_; }
+  // Marked rows written per execution of each statement, through parameter arrays; 1 writes
+  // statement by statement. The end state and the failure rules are the same either way.
+  int ApplyChunkSize() const { return applyChunkSize_; }
+  void SetApplyChunkSize(int rows) { applyChunkSize_ = rows < 1 ? 1 : rows; }
   // What ApplyConversion would write into the price tables now; writes nothing.
   std::vector<TPriceChange> PreviewPrices();
   // OK's commit; on failure the transaction is rolled back and the error goes on.
@@ -84,6 +88,7 @@ class TConversion {
   int CountMarked() const;
   int CountProducts();
 
+  int applyChunkSize_ = 1;
   int lastApplied_ = 0;
   bool lastStopped_ = false;
   // Family prices converted in the current transaction, by family, sub-family and region.
