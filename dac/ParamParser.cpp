@@ -41,6 +41,8 @@ void skipMultiByte(const std::string& text, size_t& i) {
   }
 }
 
+// Copies the text into a new one as it scans, so that a text of any length and any number of
+// markers is rewritten in time linear in its length.
 class TMarkerScanner {
  public:
   TMarkerScanner(const std::string& sql, std::vector<std::string>* names,
@@ -48,27 +50,31 @@ class TMarkerScanner {
       : text_(sql), names_(names), markers_(markers) {}
 
   std::string Run() {
+    out_.reserve(text_.size());
     size_t i = 0;
     while (true) {
+      const size_t plainStart = i;
       skipMultiByte(text_, i);
+      out_.append(text_, plainStart, i - plainStart);
       if (i >= text_.size()) break;
       char c = text_[i];
       bool nextIsColon = i + 1 < text_.size() && text_[i + 1] == ':';
       if (c == ':' && !literal_ && !nextIsColon) {
-        i = TakeMarker(i) + 1;
+        i = TakeMarker(i);
       } else if (c == ':' && !literal_) {
-        text_.erase(i, 1);
-        i += 1;
+        out_ += ':';
+        i += 2;
       } else {
         if (isQuote(c)) literal_ = !literal_;
+        out_ += c;
         ++i;
       }
     }
-    return text_;
+    return std::move(out_);
   }
 
  private:
-  // Replaces the marker at colon by "?" and returns the position of the character that
+  // Writes "?" for the marker at colon and returns the position of the character that
   // stopped the name (or the end of the text).
   size_t TakeMarker(size_t colon) {
     size_t j = colon + 1;
@@ -90,14 +96,13 @@ class TMarkerScanner {
       if (!name.empty() && isQuote(name.back())) name.pop_back();
     }
     if (names_) names_->push_back(name);
-    // Later edits all lie behind the scan, so this offset stays right.
-    if (markers_) markers_->push_back(colon);
-    text_[colon] = '?';
-    text_.erase(colon + 1, j - colon - 1);
-    return colon + 1;
+    if (markers_) markers_->push_back(out_.size());
+    out_ += '?';
+    return j;
   }
 
-  std::string text_;
+  const std::string& text_;
+  std::string out_;
   std::vector<std::string>* names_;
   std::vector<size_t>* markers_;
   bool literal_ = false;

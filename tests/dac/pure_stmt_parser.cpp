@@ -126,6 +126,25 @@ TEST(ParamMarkerStatements, UpdateFamPricesHasFiveMarkers) {
                           "family_subcode"}));
 }
 
+// A statement built by a program may hold tens of thousands of markers and doubled colons;
+// every marker offset must point at its "?" in the text the driver gets.
+TEST(ParamMarkerScale, ManyMarkersAndColonsKeepTheirOffsets) {
+  std::string sql = "insert into t values (";
+  std::string expected = sql;
+  for (int i = 0; i < 50000; ++i) {
+    sql += ":p" + std::to_string(i) + ", 'a::b', x::int, ";
+    expected += "?, 'a::b', x:int, ";
+  }
+  Names names;
+  std::vector<size_t> markers;
+  const std::string text = ParseParamMarkers(sql, &names, &markers);
+  EXPECT_EQ(text, expected);
+  ASSERT_EQ(names.size(), 50000u);
+  EXPECT_EQ(names.back(), "p49999");
+  ASSERT_EQ(markers.size(), names.size());
+  for (size_t offset : markers) ASSERT_EQ(text.at(offset), '?');
+}
+
 struct NameCase {
   std::string left, right;
   bool same;
