@@ -23,6 +23,8 @@ void TDACSQL::CreateParams() {
   TODBCParams& params = OwnParams();
   // The statement keeps sending the text processed at the last change of SQL.
   params.ParseSQL(SQLText(), true);
+  FindFirstOfNames();
+  described_ = false;  // new items: the description is theirs to get
   for (size_t i = 0; i < params.Count(); ++i) {
     TODBCParam& param = params.Items(i);
     param.SetParamType(db::ptInput);
@@ -35,18 +37,35 @@ void TDACSQL::CreateParams() {
 void TDACSQL::PrepareAndDescribe() {
   if (!Connection()) AttachTransactionConnection();
   if (!Prepared()) Prepare();
-  if (!SupportsDescribeParam()) return;  // the driver's answer, kept per connection
+  // The writers keep the described types, so describing the same list again would tell
+  // nothing new; a list that grew is counted against the markers again.
   TODBCParams& params = OwnParams();
+  if (described_ && describedCount_ == params.Count()) return;
+  described_ = true;
+  describedCount_ = params.Count();
+  if (!SupportsDescribeParam()) return;  // the driver's answer, kept per connection
   DescribeParams(Connection(), StatementHandle(), params.Count(),
                  [&params](size_t i) -> TODBCParam& { return params.Items(i); });
 }
 
+void TDACSQL::FindFirstOfNames() {
+  const TODBCParams& params = OwnParams();
+  firstOfName_.assign(params.Count(), 0);
+  for (size_t j = 0; j < params.Count(); ++j) {
+    firstOfName_[j] = j;
+    for (size_t i = 0; i < j; ++i)
+      if (firstOfName_[i] == i && SameParamName(params.Items(i).Name(), params.Items(j).Name())) {
+        firstOfName_[j] = i;
+        break;
+      }
+  }
+}
+
 void TDACSQL::PropagateDuplicateNames() {
   TODBCParams& params = OwnParams();
-  for (size_t i = 0; i < params.Count(); ++i)
-    for (size_t j = i + 1; j < params.Count(); ++j)
-      if (SameParamName(params.Items(i).Name(), params.Items(j).Name()))
-        params.Items(j).Assign(params.Items(i));
+  if (firstOfName_.size() != params.Count()) FindFirstOfNames();
+  for (size_t j = 0; j < params.Count(); ++j)
+    if (firstOfName_[j] != j) params.Items(j).Assign(params.Items(firstOfName_[j]));
 }
 
 void TDACSQL::ExecQuery() {
@@ -68,16 +87,20 @@ void TDACSQL::AttachTransactionConnection() {
 
 void TDACSQL::InternalPrepare() {
   AttachTransactionConnection();
+  described_ = false;
   TODBCStatement::InternalPrepare();
 }
 
 void TDACSQL::InternalUnprepare() {
   TODBCStatement::InternalUnprepare();
   paramsCreated_ = false;
+  described_ = false;
 }
 
 void TDACSQL::SQLChanged() {
   paramsCreated_ = false;
+  described_ = false;
+  firstOfName_.clear();
   TODBCStatement::SQLChanged();
 }
 

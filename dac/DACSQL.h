@@ -2,6 +2,7 @@
 // The statement component of the application's forms: it runs on the connection of its
 // transaction, creates its parameters from its text on first use and executes with them.
 #include <string>
+#include <vector>
 
 #include "dac/ODBCStmt.h"
 
@@ -31,8 +32,8 @@ class TDACSQL : public TODBCStatement {
   // Without creating the parameters.
   size_t ParamCount() { return OwnParams().Count(); }
   bool ParamsCreated() const { return paramsCreated_; }
-  // Prepares when needed, describes the parameters, hands each name's value to its later
-  // occurrences and executes.
+  // Prepares when needed, describes the parameters once per prepare, hands each name's value
+  // to its later occurrences and executes.
   void ExecQuery();
 
  protected:
@@ -45,8 +46,13 @@ class TDACSQL : public TODBCStatement {
   void CreateParams();
   void PrepareAndDescribe();
   void PropagateDuplicateNames();
+  // For each parameter, the position of the first one of its name (its own when it is first).
+  void FindFirstOfNames();
 
   bool paramsCreated_ = false;
+  bool described_ = false;
+  size_t describedCount_ = 0;
+  std::vector<size_t> firstOfName_;
   TDACTransaction* transaction_ = nullptr;
   TDACDatabase* database_ = nullptr;
   bool goToFirstRecord_ = true;

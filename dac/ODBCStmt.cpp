@@ -164,7 +164,7 @@ void TODBCCustomStatement::InternalPrepare() {
 }
 
 void TODBCCustomStatement::PrepareText(const std::string& text) {
-  preparedText_.clear();
+  ForgetPrepared();
   Check(odbcapi::SQLPrepare(
       handle_.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS));
   preparedText_ = text;
@@ -178,8 +178,15 @@ void TODBCCustomStatement::InternalUnprepare() {
     handle_.Free();
     connectionHandle_ = SQL_NULL_HDBC;
     driverKindKnown_ = false;
-    preparedText_.clear();
+    ForgetPrepared();
   }
+}
+
+void TODBCCustomStatement::ForgetPrepared() {
+  preparedText_.clear();
+  preparedTypes_.clear();
+  boundParams_.clear();
+  resultColumns_ = -1;
 }
 
 void TODBCCustomStatement::ReleaseHandle() noexcept {
@@ -189,7 +196,7 @@ void TODBCCustomStatement::ReleaseHandle() noexcept {
   connectionHandle_ = SQL_NULL_HDBC;
   driverKindKnown_ = false;
   prepared_ = false;
-  preparedText_.clear();
+  ForgetPrepared();
 }
 
 TODBCDriverKind TODBCCustomStatement::DriverKind() {
@@ -228,8 +235,12 @@ void TODBCCustomStatement::Execute() {
     SendDataAtExecution();
   else if (rc != SQL_NO_DATA)
     Check(rc);
-  cursor_.Initialize(handle_.Get(), DriverKind());
-  if (cursor_.ColumnCount() > 0) cursor_.Open();
+  // A prepared text keeps its result's shape: a text without one is not asked again.
+  if (resultColumns_ != 0) {
+    cursor_.Initialize(handle_.Get(), DriverKind());
+    resultColumns_ = cursor_.ColumnCount();
+    if (resultColumns_ > 0) cursor_.Open();
+  }
   Notify(2);
 }
 
@@ -247,16 +258,19 @@ void TODBCCustomStatement::BindParams() {
     }
   }
   PrepareForBoundTypes(bindings);
+  boundParams_.resize(bindings.size());
   for (size_t i = 0; i < bindings.size(); ++i) {
-    TODBCParam& param = params_.Items(i);
     const TBinding& b = bindings[i];
+    if (boundParams_[i] == b) continue;
+    boundParams_[i] = TBinding{};
     try {
       Check(odbcapi::SQLBindParameter(handle_.Get(), SQLUSMALLINT(i + 1), b.direction, b.cType,
-                                      b.sqlType, b.columnSize, param.DecimalDigits(), b.value,
-                                      param.DataSize(), param.IndicatorPtr()));
+                                      b.sqlType, b.columnSize, b.decimalDigits, b.value,
+                                      b.bufferLength, b.indicator));
     } catch (...) {
-      RethrowWithSuffix(withName(param));
+      RethrowWithSuffix(withName(params_.Items(i)));
     }
+    boundParams_[i] = b;
   }
 }
 
@@ -286,7 +300,8 @@ TODBCCustomStatement::TBinding TODBCCustomStatement::BindingFor(TODBCParam& para
   const SQLSMALLINT sqlType =
       param.SQLType() != 0 ? param.SQLType() : atExecution ? SQL_LONGVARCHAR : SQL_VARCHAR;
   const SQLSMALLINT cType = param.CType() != 0 ? param.CType() : SQL_C_CHAR;
-  return TBinding{direction, cType, sqlType, columnSize, value};
+  return TBinding{direction, cType,           sqlType,          columnSize,
+                  param.DecimalDigits(),      value, param.DataSize(), param.IndicatorPtr()};
 }
 
 void TODBCCustomStatement::PrepareForBoundTypes(const std::vector<TBinding>& bindings) {
@@ -294,10 +309,12 @@ void TODBCCustomStatement::PrepareForBoundTypes(const std::vector<TBinding>& bin
   std::vector<SQLSMALLINT> sqlTypes;
   sqlTypes.reserve(bindings.size());
   for (const TBinding& binding : bindings) sqlTypes.push_back(binding.sqlType);
+  if (sqlTypes == preparedTypes_) return;
   const std::string text = WithTypedMarkers(processedSQL_, markers_, sqlTypes);
   // psqlODBC sends a prepared text to the server at its first execution, so preparing again
   // before that costs nothing; the types of a statement rarely change after it.
   if (text != preparedText_) PrepareText(text);
+  preparedTypes_ = std::move(sqlTypes);
 }
 
 void TODBCCustomStatement::SendDataAtExecution() {

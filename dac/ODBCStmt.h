@@ -85,16 +85,24 @@ class TODBCCustomStatement : public TODBCClient {
   TODBCParams& OwnParams() { return params_; }
 
  private:
-  // What SQLBindParameter gets for one parameter.
+  // What SQLBindParameter gets for one parameter. A default one was never bound.
   struct TBinding {
-    SQLSMALLINT direction, cType, sqlType;
-    SQLULEN columnSize;
-    SQLPOINTER value;
+    SQLSMALLINT direction = 0, cType = 0, sqlType = 0;
+    SQLULEN columnSize = 0;
+    SQLSMALLINT decimalDigits = 0;
+    SQLPOINTER value = nullptr;
+    SQLLEN bufferLength = 0;
+    SQLLEN* indicator = nullptr;
+    bool operator==(const TBinding&) const = default;
   };
 
   void CheckStatementText() const;
   void AllocateHandle();
   void PrepareText(const std::string& text);
+  // The handle holds no prepared text any more.
+  void ForgetPrepared();
+  // Binds what changed since the last execution: the driver keeps bindings, and reads the
+  // values from the same buffers at every execution.
   void BindParams();
   TBinding BindingFor(TODBCParam& param, SQLUSMALLINT position);
   // PostgreSQL: prepares the text again when the bound types ask for other casts.
@@ -112,8 +120,13 @@ class TODBCCustomStatement : public TODBCClient {
   // Offsets of the "?" markers of the processed text, one per parameter it created.
   std::vector<size_t> markers_;
   // The text prepared on the handle: the processed text, or on PostgreSQL the processed text
-  // with its markers cast to their bound types.
+  // with its markers cast to their bound types (those types kept beside it).
   std::string preparedText_;
+  std::vector<SQLSMALLINT> preparedTypes_;
+  // What the handle holds bound, by position; emptied by every prepare.
+  std::vector<TBinding> boundParams_;
+  // Result columns of the prepared text, known after its first execution (-1 before).
+  int resultColumns_ = -1;
   bool paramCheck_ = true;
   bool prepared_ = false;
   bool loading_ = false;
