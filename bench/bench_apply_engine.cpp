@@ -9,8 +9,6 @@
 
 namespace benchconv {
 
-namespace {
-
 void ConnectLoadAndMark(conversion::TConversion& engine, const std::vector<std::string>& params) {
   engine.Database.SetParams(params);
   engine.Database.SetConnected(true);
@@ -28,6 +26,8 @@ void ConnectLoadAndMark(conversion::TConversion& engine, const std::vector<std::
     ++marked;
   }
 }
+
+namespace {
 
 // Removes its hook however the apply ends.
 class TMonitorHook {

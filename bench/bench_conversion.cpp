@@ -11,8 +11,9 @@
 //   bench_conversion [sqlite|postgresql] [load|apply] [--runs N] [--dir DIR]
 //     DIR holds the SQLite files (default: the temporary folder). Without MORVEL_PG_DIR the
 //     PostgreSQL part starts and stops a server of its own (tests/pg/pgctl.sh).
-#include <unistd.h>
-
+//   bench_conversion postgresql latency [--delay-ms MS] [--runs N]
+//     The apply one by one and by parameter arrays, straight to the server and through a
+//     relay adding MS milliseconds to every round trip (default 1; 3 runs); not run by default.
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -23,11 +24,11 @@
 
 #include "bench_conversion_apply.h"
 #include "bench_conversion_load.h"
+#include "bench_host.h"
+#include "bench_latency.h"
 #include "bench_measure.h"
 #include "bench_server.h"
 #include "dac/ODBCApi.h"
-#include "dac/ODBCConnection.h"
-#include "tools/hostgen/HostBuilder.h"
 
 using namespace benchconv;
 
@@ -38,50 +39,8 @@ constexpr int kLoadSizes[] = {10000, 100000};
 struct TOptions {
   std::string Only, Part;
   int Runs = 5;
+  double DelayMs = 1;
   std::string Dir = std::filesystem::temp_directory_path().string();
-};
-
-// A generated host database of the benchmark's own; dropped at the end.
-class TBenchHost {
- public:
-  TBenchHost(const std::string& kind, int products, const TOptions& options,
-             const std::vector<std::string>& serverParams) {
-    const std::string name = "bench_conversion_" + std::to_string(getpid()) + "_" + std::to_string(products);
-    if (kind == "SQLite") {
-      target_ = hostgen::THostTarget::SqliteFile(options.Dir + "/" + name + ".sqlite");
-    } else {
-      target_.Params = serverParams;
-      target_.Schema = name;
-    }
-    hostgen::THostShape shape;
-    shape.Products = products;
-    shape.Families = 50;
-    shape.SubFamilies = 4;
-    shape.Regions = 3;
-    const double seconds = SecondsOf(
-        [&] { hostgen::BuildHost(target_, shape, MORVEL_SOURCE_DIR "/demo/schema.sql"); });
-    std::printf("host database: %d products, %d families x %d sub-families, %d regions, built in %.1f s\n",
-                products, shape.Families, shape.SubFamilies, shape.Regions, seconds);
-  }
-  ~TBenchHost() {
-    try {
-      if (!target_.FreshFile.empty()) std::filesystem::remove(target_.FreshFile);
-      if (target_.Schema.empty()) return;
-      dac::TODBCConnection connection;
-      connection.SetLoginPrompt(false);
-      connection.SetParams(target_.Params);
-      connection.Open();
-      hostgen::ExecDirect(connection.Handle(), "DROP SCHEMA " + target_.Schema + " CASCADE");
-    } catch (...) {
-    }
-  }
-  TBenchHost(const TBenchHost&) = delete;
-  TBenchHost& operator=(const TBenchHost&) = delete;
-
-  std::vector<std::string> Params() const { return target_.ConnectParams(); }
-
- private:
-  hostgen::THostTarget target_;
 };
 
 // Medians over the runs: wall and processor seconds of each side, pair by pair ratios.
@@ -180,10 +139,16 @@ void MeasureApply(const TBenchHost& host, int runs) {
 void Benchmark(const std::string& kind, const TOptions& options,
                const std::vector<std::string>& serverParams) {
   std::printf("=== %s (medians of %d runs)\n", kind.c_str(), options.Runs);
+  if (options.Part == "latency") {
+    const TBenchHost host(kind, kLoadSizes[std::size(kLoadSizes) - 1], options.Dir, serverParams);
+    std::printf("latency: the apply straight to the server and through a relay that delays every byte\n");
+    MeasureLatency(host.Params(), options.DelayMs, options.Runs);
+    return;
+  }
   std::vector<std::unique_ptr<TBenchHost>> hosts;
   for (int products : kLoadSizes)
     if (options.Part != "apply" || products == kLoadSizes[std::size(kLoadSizes) - 1])
-      hosts.push_back(std::make_unique<TBenchHost>(kind, products, options, serverParams));
+      hosts.push_back(std::make_unique<TBenchHost>(kind, products, options.Dir, serverParams));
   if (options.Part != "apply") {
     std::printf("load: LoadProducts against a bound-column fetch loop, each run a process of its own\n");
     for (size_t i = 0; i < hosts.size(); ++i) ReportLoad(kLoadSizes[i], MeasureLoad(*hosts[i], options.Runs));
@@ -196,18 +161,30 @@ void Benchmark(const std::string& kind, const TOptions& options,
 
 TOptions ParseOptions(int argc, char** argv) {
   TOptions options;
+  bool runsGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "sqlite" || arg == "postgresql")
       options.Only = arg;
-    else if (arg == "load" || arg == "apply")
+    else if (arg == "load" || arg == "apply" || arg == "latency")
       options.Part = arg;
-    else if (arg == "--runs" && i + 1 < argc)
+    else if (arg == "--runs" && i + 1 < argc) {
       options.Runs = std::max(1, std::stoi(argv[++i]));
+      runsGiven = true;
+    } else if (arg == "--delay-ms" && i + 1 < argc)
+      options.DelayMs = std::max(0.0, std::stod(argv[++i]));
     else if (arg == "--dir" && i + 1 < argc)
       options.Dir = argv[++i];
     else
-      throw std::invalid_argument("usage: bench_conversion [sqlite|postgresql] [load|apply] [--runs N] [--dir DIR]");
+      throw std::invalid_argument(
+          "usage: bench_conversion [sqlite|postgresql] [load|apply] [--runs N] [--dir DIR]\n"
+          "       bench_conversion postgresql latency [--delay-ms MS] [--runs N]");
+  }
+  if (options.Part == "latency") {
+    // The relay stands between a client and a server on the network; SQLite has none.
+    if (options.Only == "sqlite") throw std::invalid_argument("latency is measured on PostgreSQL only");
+    options.Only = "postgresql";
+    if (!runsGiven) options.Runs = 3;
   }
   return options;
 }

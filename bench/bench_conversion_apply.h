@@ -8,6 +8,10 @@
 
 #include "bench_measure.h"
 
+namespace conversion {
+class TConversion;
+}
+
 namespace benchconv {
 
 // The products marked: the first ones in the load's order whose table-service tax is the
@@ -39,6 +43,9 @@ TStatementCounts CountsOf(const std::vector<TExecution>& executions);
 // Where two lists first differ; empty when they are the same.
 std::string FirstDifference(const std::vector<TExecution>& engine,
                             const std::vector<TExecution>& plain);
+
+// Connects the engine, loads the products and marks kMarkedProducts of them as the grid would.
+void ConnectLoadAndMark(conversion::TConversion& engine, const std::vector<std::string>& params);
 
 // Times of one apply, rolled back afterwards.
 TTimes PlainApply(const std::vector<std::string>& params);
