@@ -108,6 +108,7 @@ TODBCConnection* TDACConnectionPool::CreateEntry(TDACTransaction* transaction, i
                              transaction ? &transaction->Params() : nullptr, executableFileName());
   connection.SetParams(params);
   connection.SetLoginPrompt(false);
+  connection.SetStatementSavepoints(database_.DBMSKind() == dbmsPostgreSQL);
   entry->IsolationLevel = level;
   entry->LockWait = lockWait;
   for (int attempt = 1;; ++attempt) {

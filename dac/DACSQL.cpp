@@ -68,7 +68,7 @@ void TDACSQL::PropagateDuplicateNames() {
     if (firstOfName_[j] != j) params.Items(j).Assign(params.Items(firstOfName_[j]));
 }
 
-void TDACSQL::ExecQuery() {
+void TDACSQL::ReadyParams() {
   CheckClosed();
   if (!Prepared()) Prepare();
   if (!paramsCreated_ && ParamCheck())
@@ -76,7 +76,16 @@ void TDACSQL::ExecQuery() {
   else
     PrepareAndDescribe();
   PropagateDuplicateNames();
+}
+
+void TDACSQL::ExecQuery() {
+  ReadyParams();
   Execute();
+}
+
+void TDACSQL::AddRow() {
+  ReadyParams();
+  AddParamRow();
 }
 
 void TDACSQL::AttachTransactionConnection() {

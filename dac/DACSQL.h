@@ -35,6 +35,10 @@ class TDACSQL : public TODBCStatement {
   // Prepares when needed, describes the parameters once per prepare, hands each name's value
   // to its later occurrences and executes.
   void ExecQuery();
+  // Parameter arrays: ExecQuery's preparation, then the values join the rows that ExecRows
+  // executes many per driver call (see AddParamRow).
+  void AddRow();
+  void ExecRows() { ExecuteParamRows(); }
 
  protected:
   void InternalPrepare() override;
@@ -46,6 +50,8 @@ class TDACSQL : public TODBCStatement {
   void CreateParams();
   void PrepareAndDescribe();
   void PropagateDuplicateNames();
+  // What ExecQuery does before executing.
+  void ReadyParams();
   // For each parameter, the position of the first one of its name (its own when it is first).
   void FindFirstOfNames();
 

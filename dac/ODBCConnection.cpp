@@ -137,6 +137,8 @@ void TODBCConnection::DoDisconnect() {
   for (int attempt = 0; attempt < 3 && InTransaction(); ++attempt) Rollback();
   for (TODBCClient* dataSet : std::vector<TODBCClient*>(dataSets_))
     if (dataSet->ClientActive()) dataSet->CloseClient();
+  savepoints_.FreeHandle();
+  inTransaction_ = false;
   ODBCCheck(SQL_HANDLE_DBC, handle_.Get(), odbcapi::SQLDisconnect(handle_.Get()));
   handle_.Free();
 }
@@ -186,12 +188,18 @@ void TODBCConnection::StartTransaction() {
                  SQL_IS_UINTEGER);
 }
 
+void TODBCConnection::RunSavepointCommand(const std::string& text, bool taking) {
+  CheckActive();
+  savepoints_.RunProgramCommand(handle_.Get(), text, taking);
+}
+
 void TODBCConnection::Commit() { EndTransaction(SQL_COMMIT); }
 
 void TODBCConnection::Rollback() { EndTransaction(SQL_ROLLBACK); }
 
 void TODBCConnection::EndTransaction(SQLSMALLINT completionType) {
   CheckActive();
+  savepoints_.Forget();  // whatever the driver answers, the server ends the transaction
   ODBCCheck(SQL_HANDLE_DBC, handle_.Get(),
             odbcapi::SQLEndTran(SQL_HANDLE_DBC, handle_.Get(), completionType));
   SetConnectAttr(SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
@@ -210,6 +218,10 @@ void TODBCConnection::SetConnectAttr(SQLINTEGER attribute, SQLPOINTER value,
                                      SQLINTEGER stringLength) {
   CheckActive();
   setAttr(handle_.Get(), attribute, value, stringLength);
+  if (attribute == SQL_ATTR_AUTOCOMMIT) {
+    inTransaction_ = reinterpret_cast<SQLULEN>(value) == SQL_AUTOCOMMIT_OFF;
+    savepoints_.Forget();
+  }
 }
 
 char TODBCConnection::IdentifierQuoteChar() {

@@ -7,6 +7,7 @@
 #include "dac/ODBCClient.h"
 #include "dac/ODBCHandle.h"
 #include "dac/ParamLines.h"
+#include "dac/StatementSavepoints.h"
 
 namespace dac {
 
@@ -72,6 +73,18 @@ class TODBCConnection {
                     SQLSMALLINT* length);
   void SetConnectAttr(SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER stringLength);
   char IdentifierQuoteChar();
+
+  // Statement-level rollback kept by the layer (off unless the pool turns it on).
+  bool StatementSavepoints() const { return savepoints_.Enabled(); }
+  void SetStatementSavepoints(bool value) { savepoints_.SetEnabled(value); }
+  // Around every statement execution: a savepoint before it in a transaction, back to it when
+  // it fails.
+  void BeforeStatement() {
+    if (savepoints_.Enabled() && inTransaction_) savepoints_.BeforeStatement(handle_.Get());
+  }
+  void StatementFailed() noexcept { savepoints_.StatementFailed(); }
+  // A program's savepoint command (taking one, or releasing or rolling back to one).
+  void RunSavepointCommand(const std::string& text, bool taking);
   bool SupportsDescribeParam();
 
   void RegisterClient(TODBCClient* client, TConnectChangeEvent callback = nullptr);
@@ -107,6 +120,9 @@ class TODBCConnection {
   void CloseWhenIdle();
 
   TODBCHandle handle_{SQL_HANDLE_DBC};
+  TStatementSavepoints savepoints_;
+  // Autocommit off, as this connection set it.
+  bool inTransaction_ = false;
   TODBCEnvironment* environment_ = nullptr;
   bool keepConnection_ = true;
   bool loginPrompt_ = true;

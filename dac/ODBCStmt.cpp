@@ -43,10 +43,6 @@ class EODBCParamError : public EODBCError {
   }
 }
 
-bool isDataAtExecution(SQLLEN indicator) {
-  return indicator == SQL_DATA_AT_EXEC || indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET;
-}
-
 bool isDateTimeType(SQLSMALLINT sqlType) {
   switch (sqlType) {
     case SQL_TYPE_TIME: case SQL_TYPE_TIMESTAMP: case 106: case 110: case 112: case 113:
@@ -183,6 +179,7 @@ void TODBCCustomStatement::InternalUnprepare() {
 }
 
 void TODBCCustomStatement::ForgetPrepared() {
+  paramRows_.Clear();
   preparedText_.clear();
   preparedTypes_.clear();
   boundParams_.clear();
@@ -228,49 +225,60 @@ void TODBCCustomStatement::Execute() {
   if (!prepared_) Prepare();
   if (!params_.Empty()) BindParams();
   Notify(1);
-  // A warning (SQL_SUCCESS_WITH_INFO, a server notice for one) is a success: its result set
-  // and row count are this execution's, and moving on to more results would lose them.
-  const SQLRETURN rc = odbcapi::SQLExecute(handle_.Get());
-  if (rc == SQL_NEED_DATA)
-    SendDataAtExecution();
-  else if (rc != SQL_NO_DATA)
-    Check(rc);
-  // A prepared text keeps its result's shape: a text without one is not asked again.
-  if (resultColumns_ != 0) {
-    cursor_.Initialize(handle_.Get(), DriverKind());
-    resultColumns_ = cursor_.ColumnCount();
-    if (resultColumns_ > 0) cursor_.Open();
+  BeforeExecution();
+  try {
+    // A warning (SQL_SUCCESS_WITH_INFO, a server notice for one) is a success: its result set
+    // and row count are this execution's, and moving on to more results would lose them.
+    const SQLRETURN rc = odbcapi::SQLExecute(handle_.Get());
+    if (rc == SQL_NEED_DATA)
+      SendDataAtExecution();
+    else if (rc != SQL_NO_DATA)
+      Check(rc);
+    // A prepared text keeps its result's shape: a text without one is not asked again.
+    if (resultColumns_ != 0) {
+      cursor_.Initialize(handle_.Get(), DriverKind());
+      resultColumns_ = cursor_.ColumnCount();
+      if (resultColumns_ > 0) cursor_.Open();
+    }
+  } catch (...) {
+    ExecutionFailed();
+    throw;
   }
   Notify(2);
 }
 
-void TODBCCustomStatement::BindParams() {
+std::vector<TODBCCustomStatement::TBinding> TODBCCustomStatement::CurrentBindings() {
   std::vector<TBinding> bindings;
   bindings.reserve(params_.Count());
-  const auto withName = [](const TODBCParam& param) {
-    return std::string("\n\r") + kOnParamCaption + param.Name();
-  };
   for (size_t i = 0; i < params_.Count(); ++i) {
     try {
       bindings.push_back(BindingFor(params_.Items(i), SQLUSMALLINT(i + 1)));
     } catch (...) {
-      RethrowWithSuffix(withName(params_.Items(i)));
+      RethrowWithSuffix(std::string("\n\r") + kOnParamCaption + params_.Items(i).Name());
     }
   }
+  return bindings;
+}
+
+void TODBCCustomStatement::BindParameter(size_t index, const TBinding& b) {
+  try {
+    Check(odbcapi::SQLBindParameter(handle_.Get(), SQLUSMALLINT(index + 1), b.direction,
+                                    b.cType, b.sqlType, b.columnSize, b.decimalDigits, b.value,
+                                    b.bufferLength, b.indicator));
+  } catch (...) {
+    RethrowWithSuffix(std::string("\n\r") + kOnParamCaption + params_.Items(index).Name());
+  }
+}
+
+void TODBCCustomStatement::BindParams() {
+  const std::vector<TBinding> bindings = CurrentBindings();
   PrepareForBoundTypes(bindings);
   boundParams_.resize(bindings.size());
   for (size_t i = 0; i < bindings.size(); ++i) {
-    const TBinding& b = bindings[i];
-    if (boundParams_[i] == b) continue;
+    if (boundParams_[i] == bindings[i]) continue;
     boundParams_[i] = TBinding{};
-    try {
-      Check(odbcapi::SQLBindParameter(handle_.Get(), SQLUSMALLINT(i + 1), b.direction, b.cType,
-                                      b.sqlType, b.columnSize, b.decimalDigits, b.value,
-                                      b.bufferLength, b.indicator));
-    } catch (...) {
-      RethrowWithSuffix(withName(params_.Items(i)));
-    }
-    boundParams_[i] = b;
+    BindParameter(i, bindings[i]);
+    boundParams_[i] = bindings[i];
   }
 }
 
@@ -280,7 +288,7 @@ TODBCCustomStatement::TBinding TODBCCustomStatement::BindingFor(TODBCParam& para
   // A parameter of unknown direction is an input: 0 is no direction ODBC accepts.
   if (direction == 0) direction = SQL_PARAM_INPUT;
   const TODBCDriverKind driverKind = DriverKind();
-  const bool atExecution = isDataAtExecution(param.Indicator());
+  const bool atExecution = IsDataAtExecution(param.Indicator());
   SQLULEN columnSize;
   SQLPOINTER value;
   // A value marked for data at execution goes by token, whatever its type, so the driver
@@ -427,6 +435,14 @@ void TODBCStatement::DropConnection() {
   if (connection_) connection_->UnregisterClient(this);
   connection_ = nullptr;
   describeParam_ = -1;
+}
+
+void TODBCStatement::BeforeExecution() {
+  if (connection_) connection_->BeforeStatement();
+}
+
+void TODBCStatement::ExecutionFailed() noexcept {
+  if (connection_) connection_->StatementFailed();
 }
 
 bool TODBCStatement::SupportsDescribeParam() {

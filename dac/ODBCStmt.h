@@ -13,6 +13,7 @@
 #include "dac/ODBCHandle.h"
 #include "dac/ODBCParams.h"
 #include "dac/ParamLines.h"
+#include "dac/ParamRows.h"
 
 namespace dac {
 
@@ -47,6 +48,16 @@ class TODBCCustomStatement : public TODBCClient {
   void Prepare();
   void Unprepare() { SetPrepared(false); }
   void Execute();
+  // Parameter arrays, for a statement without a result: the parameters' values as they are
+  // now join the rows held, to be executed many rows per driver call. A row of another layout
+  // executes the rows held first; a row with a value sent at execution (long data) cannot be
+  // part of an array and executes on its own after them.
+  void AddParamRow();
+  // Executes the rows held and forgets them, whatever happens. EODBCError when a row fails:
+  // which of the others were done is then not known (take them back by a savepoint).
+  void ExecuteParamRows();
+  size_t ParamRowCount() const { return paramRows_.RowCount(); }
+  void ClearParamRows() { paramRows_.Clear(); }
   // Closes the result cursor; the statement stays prepared.
   void Close();
   bool Active() const { return cursor_.IsOpen(); }
@@ -77,6 +88,9 @@ class TODBCCustomStatement : public TODBCClient {
   virtual void SQLChanged();
   // Whether the connection can describe parameters; false when it is not known.
   virtual bool SupportsDescribeParam() { return false; }
+  // Around each request that runs on the server: the connection's statement-level rollback.
+  virtual void BeforeExecution() {}
+  virtual void ExecutionFailed() noexcept {}
   // The driver kind of the connection of the statement handle, asked once per allocation.
   TODBCDriverKind DriverKind();
   // Forgets the statement handle without driver calls (the connection is going away).
@@ -104,7 +118,16 @@ class TODBCCustomStatement : public TODBCClient {
   // Binds what changed since the last execution: the driver keeps bindings, and reads the
   // values from the same buffers at every execution.
   void BindParams();
+  // What every parameter is bound with now; an error names the parameter.
+  std::vector<TBinding> CurrentBindings();
   TBinding BindingFor(TODBCParam& param, SQLUSMALLINT position);
+  void BindParameter(size_t index, const TBinding& binding);
+  // Asks the driver once per prepare; EDatabaseError when the text returns rows.
+  void RequireNoResult();
+  void BindParamArrays(TParamRows& rows);
+  // EODBCError when the driver's answer or any row's status tells of a failure.
+  void CheckArrayExecution(SQLRETURN rc, const std::vector<SQLUSMALLINT>& statuses,
+                           SQLULEN processed);
   // PostgreSQL: prepares the text again when the bound types ask for other casts.
   void PrepareForBoundTypes(const std::vector<TBinding>& bindings);
   void SendDataAtExecution();
@@ -127,6 +150,7 @@ class TODBCCustomStatement : public TODBCClient {
   std::vector<TBinding> boundParams_;
   // Result columns of the prepared text, known after its first execution (-1 before).
   int resultColumns_ = -1;
+  TParamRows paramRows_;
   bool paramCheck_ = true;
   bool prepared_ = false;
   bool loading_ = false;
@@ -152,6 +176,8 @@ class TODBCStatement : public TODBCCustomStatement {
 
  protected:
   bool SupportsDescribeParam() override;
+  void BeforeExecution() override;
+  void ExecutionFailed() noexcept override;
   // Sets the connection as SetConnection does, also where a subclass ignores SetConnection.
   void AttachConnection(TODBCConnection* connection);
 

@@ -8,6 +8,8 @@ DECLARE_RESOURCESTRING(SNoStatementsToRun);
 DECLARE_RESOURCESTRING(SNoUniqueKey);
 DECLARE_RESOURCESTRING(SStatementCursorOpen);
 DECLARE_RESOURCESTRING(SConnectionNotAssigned);
+DECLARE_RESOURCESTRING(SArrayWithResult);
+DECLARE_RESOURCESTRING(SArrayRowsFailed);
 
 namespace dac {
 // Fixed texts that no translation touches.

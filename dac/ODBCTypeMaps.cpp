@@ -166,6 +166,10 @@ db::TFieldType SQLTypeToFieldType(SQLSMALLINT sqlType) {
   }
 }
 
+bool IsDataAtExecution(SQLLEN indicator) {
+  return indicator == SQL_DATA_AT_EXEC || indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET;
+}
+
 bool IsLongDataType(SQLSMALLINT sqlType) {
   switch (sqlType) {
     case SQL_WLONGVARCHAR:

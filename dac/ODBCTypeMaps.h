@@ -18,6 +18,8 @@ SQLSMALLINT SQLTypeToCType(SQLSMALLINT sqlType);
 db::TFieldType SQLTypeToFieldType(SQLSMALLINT sqlType);
 // Long columns are not bound but read in chunks after each fetch.
 bool IsLongDataType(SQLSMALLINT sqlType);
+// An indicator that asks for the value to be sent at execution.
+bool IsDataAtExecution(SQLLEN indicator);
 // Character columns (SQL_CHAR, SQL_VARCHAR, SQL_WCHAR, SQL_WVARCHAR) whose declared size gives
 // no buffer worth binding, because it is unknown (0) or larger than kMaxBoundCharacters
 // (unconstrained texts are reported as 2^31 - 1, 2^32 - 1 and the like), become the long type

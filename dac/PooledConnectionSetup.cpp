@@ -58,6 +58,11 @@ TStrings PooledConnectionParams(TDBMSKind kind, const TStrings& databaseParams,
       if (!transactionParams || HasNoWait(*transactionParams)) SetParam(params, "NoWait", "Y");
       SetParam(params, "SAFETHREAD", "Y");
       break;
+    case dbmsPostgreSQL:
+      // The layer keeps statement-level rollback itself (see TStatementSavepoints): the
+      // driver's own would destroy the savepoints of a transaction.
+      SetParam(params, "Protocol", kLayerRollbackProtocol);
+      break;
     case dbmsSQLite:
       // The driver waits out its busy timeout twice before it reports a held row (measured
       // with sqliteodbc 0.9998), so half the wait keeps within the bound.

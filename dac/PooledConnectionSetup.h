@@ -31,9 +31,12 @@ std::string PooledSessionSQL(TDBMSKind kind, int32_t lockWaitMilliseconds);
 // the one its parameters ask for; InterBase servers older than 2.0.150 get 1 whatever is asked.
 int32_t PooledIsolationLevel(TDBMSKind kind, uint64_t serverVersion,
                              const TStrings* transactionParams);
+// psqlODBC's "Protocol" value that turns its own statement-level rollback off.
+inline constexpr const char* kLayerRollbackProtocol = "7.4-0";
 // The database's completed parameters plus what the server kind adds for a pooled connection:
 // SQL Server the program's name as "APP"; InterBase "NoWait" = "Y" for a "nowait" transaction
-// (and without a transaction), then "SAFETHREAD" = "Y"; SQLite its busy timeout as "Timeout".
+// (and without a transaction), then "SAFETHREAD" = "Y"; SQLite its busy timeout as "Timeout";
+// PostgreSQL "Protocol" = kLayerRollbackProtocol.
 TStrings PooledConnectionParams(TDBMSKind kind, const TStrings& databaseParams,
                                 const TStrings* transactionParams, const std::string& programName);
 

@@ -2,6 +2,8 @@
 // nothing but SQLExecute (and SQLRowCount where asked), unless a value's type or size changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/dac/db_stmt_fixture.h"
 #include "tests/dac/support_call_log.h"
 
@@ -23,12 +25,23 @@ class StatementDriverCallsTest : public stmttest::StmtDatabaseTest {
     insert_.ParamByName("price").SetAsFloat(price);
     insert_.ExecQuery();
   }
-  // The calls of the layer: a text the driver describes as long (the SQLite driver describes
-  // every marker so) is sent at execution, and those calls carry the value itself.
-  static Calls LayerCalls(const dactest::TODBCCallLog& log) {
+  // The calls of the statement: a text the driver describes as long (the SQLite driver
+  // describes every marker so) is sent at execution, and those calls carry the value itself.
+  // On PostgreSQL the connection guards each statement of a transaction with its savepoint
+  // (one command on a handle of its own, the round trip psqlODBC's own guard costs too).
+  Calls LayerCalls(const dactest::TODBCCallLog& log) {
     Calls calls;
-    for (const std::string& call : log.Calls())
-      if (call != "SQLParamData" && call != "SQLPutData") calls.push_back(call);
+    size_t guards = 0;
+    for (const std::string& call : log.Calls()) {
+      if (call == "SQLParamData" || call == "SQLPutData") continue;
+      if (IsPostgres() && call == "SQLExecDirect") {
+        ++guards;
+        continue;
+      }
+      calls.push_back(call);
+    }
+    const size_t executions = std::count(calls.begin(), calls.end(), "SQLExecute");
+    EXPECT_EQ(guards, IsPostgres() ? executions : 0u);
     return calls;
   }
   std::string Row(int id) {

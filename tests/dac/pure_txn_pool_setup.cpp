@@ -102,8 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {"DRIVER={IBM DB2 ODBC DRIVER}"}},
         ParamsCase{"OracleUnchanged", dbmsOracle, {"DRIVER={Oracle}"}, false, {},
                    {"DRIVER={Oracle}"}},
-        ParamsCase{"PostgreSQLUnchanged", dbmsPostgreSQL, {"Driver={PostgreSQL Unicode}"}, true,
-                   {"nowait"}, {"Driver={PostgreSQL Unicode}"}},
+        // The layer keeps statement-level rollback: the driver's own would destroy savepoints.
+        ParamsCase{"PostgreSQLLayerRollback", dbmsPostgreSQL, {"Driver={PostgreSQL Unicode}"},
+                   true, {"nowait"}, {"Driver={PostgreSQL Unicode}", "Protocol=7.4-0"}},
+        ParamsCase{"PostgreSQLProtocolReplaced", dbmsPostgreSQL,
+                   {"Driver={PostgreSQL Unicode}", "Protocol=7.4-2"}, false, {},
+                   {"Driver={PostgreSQL Unicode}", "Protocol=7.4-0"}},
         // The driver waits out its busy timeout twice: half the lock wait.
         ParamsCase{"SQLiteNoWaitTimeoutInPlace", dbmsSQLite,
                    {"Driver=SQLite3", "Timeout=100000", "Database=x"}, true, {"nowait"},

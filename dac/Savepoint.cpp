@@ -1,0 +1,75 @@
+#include "dac/Savepoint.h"
+
+#include <atomic>
+
+#include "dac/DACDatabase.h"
+#include "dac/DACTransaction.h"
+#include "dac/ODBCConnection.h"
+
+namespace dac {
+namespace {
+
+TDBMSKind KindOf(TDACTransaction& transaction) {
+  TDACDatabase* database = transaction.DefaultDatabase();
+  return database ? database->DBMSKind() : dbmsUnknown;
+}
+
+// Nested savepoints of one connection need names of their own.
+std::string NextName() {
+  static std::atomic<unsigned long> counter{0};
+  return "morvel_sp_" + std::to_string(++counter);
+}
+
+}  // namespace
+
+TSavepointTexts SavepointTextsFor(TDBMSKind kind, const std::string& name) {
+  switch (kind) {
+    case dbmsPostgreSQL: case dbmsSQLite: case dbmsInterBase: case dbmsDB2: case dbmsMySQL:
+      return {"SAVEPOINT " + name, "RELEASE SAVEPOINT " + name, "ROLLBACK TO SAVEPOINT " + name};
+    case dbmsOracle:
+      return {"SAVEPOINT " + name, "", "ROLLBACK TO SAVEPOINT " + name};
+    case dbmsMSSQLServer: case dbmsSybase:
+      return {"SAVE TRANSACTION " + name, "", "ROLLBACK TRANSACTION " + name};
+    default:
+      return {};
+  }
+}
+
+bool TSavepoint::Supported(TDACTransaction& transaction) {
+  const TDBMSKind kind = KindOf(transaction);
+  if (SavepointTextsFor(kind, "x").Take.empty()) return false;
+  return kind != dbmsPostgreSQL || transaction.GetConnection()->StatementSavepoints();
+}
+
+TSavepoint::TSavepoint(TDACTransaction& transaction)
+    : connection_(transaction.GetConnection()),
+      texts_(SavepointTextsFor(KindOf(transaction), NextName())) {
+  Run(texts_.Take, true);
+  open_ = true;
+}
+
+TSavepoint::~TSavepoint() {
+  if (!open_) return;
+  try {
+    RollBack();
+  } catch (...) {
+    // The transaction's own end takes the work back.
+  }
+}
+
+void TSavepoint::Run(const std::string& text, bool taking) {
+  connection_->RunSavepointCommand(text, taking);
+}
+
+void TSavepoint::Release() {
+  open_ = false;
+  if (!texts_.Release.empty()) Run(texts_.Release, false);
+}
+
+void TSavepoint::RollBack() {
+  open_ = false;
+  Run(texts_.RollBack, false);
+  if (!texts_.Release.empty()) Run(texts_.Release, false);
+}
+
+}  // namespace dac
