@@ -54,6 +54,8 @@ std::vector<TExecution> EngineExecutions(const std::vector<std::string>& params,
                                          TStatementCounts& counts) {
   conversion::TConversion engine;
   ConnectLoadAndMark(engine, params);
+  // Parameter arrays reach the monitor once per array, not once per row.
+  engine.SetApplyChunkSize(1);
   dac::TDACSQL* const statements[3] = {&engine.QUpdateProds, &engine.QUpdatePrices,
                                        &engine.QUpdateFamPrices};
   std::vector<TExecution> executions;
@@ -80,9 +82,10 @@ std::vector<TExecution> EngineExecutions(const std::vector<std::string>& params,
   return executions;
 }
 
-TTimes EngineApply(const std::vector<std::string>& params) {
+TTimes EngineApply(const std::vector<std::string>& params, int chunkSize) {
   conversion::TConversion engine;
   ConnectLoadAndMark(engine, params);
+  engine.SetApplyChunkSize(chunkSize);
   const TTimes times = TimesOf([&] { engine.ApplyConversion(); });
   engine.CloseAll();  // rolls the transaction back
   return times;

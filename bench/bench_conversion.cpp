@@ -28,6 +28,7 @@
 #include "bench_latency.h"
 #include "bench_measure.h"
 #include "bench_server.h"
+#include "conversion/Conversion.h"
 #include "dac/ODBCApi.h"
 
 using namespace benchconv;
@@ -124,16 +125,29 @@ void CheckSameStatements(const std::vector<std::string>& params) {
   std::printf("  same statements in the same order with the same values: yes\n");
 }
 
+// The plain loop executes the statements one by one; the engine once row by row (its own
+// cost over the driver) and once by parameter arrays in chunks of its default size.
 void MeasureApply(const TBenchHost& host, int runs) {
   const std::vector<std::string> params = host.Params();
   CheckSameStatements(params);
-  TPairedTimes times;
+  const int chunk = conversion::TConversion::kServerApplyChunkSize;
+  TPairedTimes oneByOne, arrays, arraysAgainstEngine;
   for (int run = 0; run < runs; ++run) {
     const TTimes plain = PlainApply(params);
-    times.Add(plain, EngineApply(params));
+    const TTimes engineOneByOne = EngineApply(params, 1);
+    const TTimes engineArrays = EngineApply(params, chunk);
+    oneByOne.Add(plain, engineOneByOne);
+    arrays.Add(plain, engineArrays);
+    arraysAgainstEngine.Add(engineOneByOne, engineArrays);
   }
-  std::printf("  %d marked products: ", kMarkedProducts);
-  times.Print("ApplyConversion", 0, "");
+  std::printf("  %d marked products, row by row: ", kMarkedProducts);
+  oneByOne.Print("ApplyConversion", 0, "");
+  std::printf("  %d marked products, %d rows per execution: ", kMarkedProducts, chunk);
+  arrays.Print("ApplyConversion", 0, "");
+  std::printf("  by arrays against the engine row by row: ratio %.2f (pairs: %.2f); "
+              "by arrays %.2fx faster than the statements one by one\n",
+              Median(arraysAgainstEngine.Engine) / Median(arraysAgainstEngine.Plain),
+              Median(arraysAgainstEngine.Ratio), Median(arrays.Plain) / Median(arrays.Engine));
 }
 
 void Benchmark(const std::string& kind, const TOptions& options,

@@ -33,7 +33,7 @@ struct TStatementCounts {
   long Total() const { return ByStatement[0] + ByStatement[1] + ByStatement[2]; }
 };
 
-// The engine's executions of one apply, as the layer's SQL monitor sees them.
+// The engine's executions of one apply row by row, as the layer's SQL monitor sees them.
 std::vector<TExecution> EngineExecutions(const std::vector<std::string>& params,
                                          TStatementCounts& counts);
 // What the plain loop would execute, without executing it.
@@ -49,6 +49,7 @@ void ConnectLoadAndMark(conversion::TConversion& engine, const std::vector<std::
 
 // Times of one apply, rolled back afterwards.
 TTimes PlainApply(const std::vector<std::string>& params);
-TTimes EngineApply(const std::vector<std::string>& params);
+// chunkSize: marked rows per execution (1: row by row).
+TTimes EngineApply(const std::vector<std::string>& params, int chunkSize);
 
 }  // namespace benchconv

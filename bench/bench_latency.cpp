@@ -158,7 +158,7 @@ void MeasureLatency(const std::vector<std::string>& params, double roundTripMs, 
               "adds %.0f us a trip (%.0f us asked); %.2f client sends a trip\n",
               directTrip.Seconds * 1e6, relayedTrip.Seconds * 1e6, tripAdded * 1e6, roundTripMs * 1000,
               relayedTrip.Sends);
-  const int defaultChunk = conversion::TConversion().ApplyChunkSize();
+  const int defaultChunk = conversion::TConversion::kServerApplyChunkSize;
   std::printf("  ApplyConversion of %d marked products x 3 regions (one transaction, rolled back), "
               "medians of %d runs:\n",
               kMarkedProducts, runs);

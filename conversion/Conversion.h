@@ -65,9 +65,15 @@ class TConversion {
   int LastApplied() const { return lastApplied_; }
   bool LastStopped() const { return lastStopped_; }
   // Marked rows written per execution of each statement, through parameter arrays; 1 writes
-  // statement by statement. The end state and the failure rules are the same either way.
+  // statement by statement, as do databases without savepoints. The end state and the failure
+  // rules are the same either way. A stop asked for within a chunk comes at its end.
+  // kAutomaticChunks: chunks of kServerApplyChunkSize where each execution is a round trip to
+  // a server; row by row on an embedded database (SQLite), where arrays save no trip and its
+  // driver executes them row by row at a higher cost.
+  static constexpr int kAutomaticChunks = 0;
+  static constexpr int kServerApplyChunkSize = 200;
   int ApplyChunkSize() const { return applyChunkSize_; }
-  void SetApplyChunkSize(int rows) { applyChunkSize_ = rows < 1 ? 1 : rows; }
+  void SetApplyChunkSize(int rows) { applyChunkSize_ = rows < 0 ? kAutomaticChunks : rows; }
   // What ApplyConversion would write into the price tables now; writes nothing.
   std::vector<TPriceChange> PreviewPrices();
   // OK's commit; on failure the transaction is rolled back and the error goes on.
@@ -88,7 +94,7 @@ class TConversion {
   int CountMarked() const;
   int CountProducts();
 
-  int applyChunkSize_ = 1;
+  int applyChunkSize_ = kAutomaticChunks;
   int lastApplied_ = 0;
   bool lastStopped_ = false;
   // Family prices converted in the current transaction, by family, sub-family and region.

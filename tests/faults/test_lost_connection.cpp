@@ -2,6 +2,7 @@
 // and nothing of the run reaches the database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <thread>
 
@@ -75,8 +76,35 @@ class LostConnection : public faults::ThreeProductsTest {
   bool ended_ = false;
 };
 
-TEST_P(LostConnection, InTheMiddleOfAnApplyTheErrorNamesTheProductAndNothingIsCommitted) {
-  EndSessionBeforeStatement(10);  // A3's second statement: its product row is written
+// Row by row the session ends at A3's second statement, after its product row is written,
+// and the error names A3; in chunks it ends at the second array (the prices of the whole
+// chunk), the chunk cannot be taken back to its savepoint, and the error names the chunk's
+// first product, A1. Either way nothing is committed.
+struct TLostCase {
+  const char* name;  // for the reader of a failure
+  int chunk;
+  int before;                 // the update execution before which the session ends
+  std::vector<int> applied;   // rows unmarked in the transaction that the server then ended
+  const char* product;
+};
+
+class LostConnectionDuringApply : public LostConnection {
+ protected:
+  void ExpectLostAndNothingCommitted(const TLostCase& c);
+};
+
+TEST_P(LostConnectionDuringApply, RowByRowTheErrorNamesTheProductAndNothingIsCommitted) {
+  ExpectLostAndNothingCommitted({"RowByRow", 1, 10, {1}, "A03 - Pão de Ló de Ovar com Cobertura de Choco"});
+}
+
+TEST_P(LostConnectionDuringApply, InChunksTheErrorNamesTheChunkAndNothingIsCommitted) {
+  ExpectLostAndNothingCommitted({"Chunks", 200, 2, {}, "A01 - Água Mineral"});
+}
+
+void LostConnectionDuringApply::ExpectLostAndNothingCommitted(const TLostCase& c) {
+  SCOPED_TRACE(c.name);
+  engine->SetApplyChunkSize(c.chunk);
+  EndSessionBeforeStatement(c.before);
   std::string product, cause;
   const std::string error = Answer("the apply", [&] {
     try {
@@ -88,11 +116,13 @@ TEST_P(LostConnection, InTheMiddleOfAnApplyTheErrorNamesTheProductAndNothingIsCo
     }
   });
   ASSERT_TRUE(ended_);
-  EXPECT_EQ(product, "A03 - Pão de Ló de Ovar com Cobertura de Choco") << error;
+  EXPECT_EQ(product, c.product) << error;
   std::cout << "driver's message: " << cause << std::endl;
   EXPECT_NE(db::Utf8UpperCase(cause).find("CONNECTION"), std::string::npos) << cause;
-  EXPECT_EQ(CellInt(3, "MODIFY"), 1);
-  EXPECT_EQ(CellInt(8, "MODIFY"), 1);
+  for (const auto& [code, tax] : faults::kChosen) {
+    const bool applied = std::count(c.applied.begin(), c.applied.end(), code) > 0;
+    EXPECT_EQ(CellInt(code, "MODIFY"), applied ? 0 : 1) << "product " << code;
+  }
   // The engine answers: OK cannot commit a transaction the server has ended; a new load
   // either reads the database again or fails; closing ends cleanly.
   const std::string ok = Answer("OK", [&] { engine->CommitChanges(); });
@@ -119,5 +149,7 @@ TEST_P(LostConnection, BetweenTheApplyAndOKTheCommitFailsAndNothingIsCommitted) 
 
 INSTANTIATE_TEST_SUITE_P(RealDrivers, LostConnection, testing::Values(testdb::Kind::PostgreSQL),
                          convtest::DatabaseName);
+INSTANTIATE_TEST_SUITE_P(RealDrivers, LostConnectionDuringApply,
+                         testing::Values(testdb::Kind::PostgreSQL), convtest::DatabaseName);
 
 }  // namespace

@@ -210,6 +210,9 @@ TEST_P(WindowTest, CancelDuringAnApplyStopsBetweenTwoRowsAndSaysHowManyWereAppli
   Click("BTN_Preview");
   for (int code : {1, 2, 3}) ASSERT_TRUE(Set(code, "NEW_TABLE_TAX", 3));
   window->SetProgressDelay(0);
+  // Row by row, so that a stop can come between any two of three rows (in chunks it comes at
+  // a chunk's end: the engine's tests hold that).
+  window->Engine().SetApplyChunkSize(1);
   // The user presses "Cancelar" as soon as the dialog shows.
   QTimer canceller;
   canceller.setInterval(1);

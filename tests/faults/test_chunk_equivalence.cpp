@@ -1,0 +1,126 @@
+// An apply that a row of the database refuses ends the same whether the rows are written one
+// by one or in chunks through parameter arrays: the same tables once committed, the same log,
+// the same marks left and the same error.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "conversion/Conversion.h"
+#include "tests/conversion/HostDatabase.h"
+#include "tests/faults/TableChecksums.h"
+#include "toolkit/db/VariantConvert.h"
+
+namespace {
+
+using testdb::Kind;
+
+// Where the database refuses an update: a product, a product price, a family price.
+struct TRefusal {
+  const char* name;
+  const char* table;
+  const char* condition;  // on NEW, in SQL that both databases read
+};
+const TRefusal kRefusals[] = {
+    {"Product", "product", "NEW.code = 1234"},
+    {"ProductPrice", "productprice", "NEW.product_code = 777 AND NEW.fiscalregion_code = 2"},
+    {"FamilyPrice", "familyprice",
+     "NEW.family_code = 40 AND NEW.family_subcode = 2 AND NEW.fiscalregion_code = 3"}};
+
+// Chunks that end on no particular row, and the default.
+const int kChunkSizes[] = {7, conversion::TConversion::kServerApplyChunkSize};
+
+void Refuse(convtest::THostDatabase& host, const TRefusal& refusal) {
+  const std::string table = refusal.table, condition = refusal.condition;
+  if (host.Kind() == Kind::SQLite) {
+    host.Exec("CREATE TRIGGER refuse BEFORE UPDATE ON " + table + " WHEN " + condition +
+              " BEGIN SELECT RAISE(ABORT, 'linha bloqueada'); END");
+    return;
+  }
+  host.Exec("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF " + condition +
+            " THEN RAISE EXCEPTION 'linha bloqueada'; END IF; RETURN NEW; END $$ "
+            "LANGUAGE plpgsql");
+  host.Exec("CREATE TRIGGER refuse BEFORE UPDATE ON " + table +
+            " FOR EACH ROW EXECUTE FUNCTION refuse()");
+}
+
+// Every product gets another table-service tax, which converts prices in every region.
+void MarkEveryProduct(db::TMemTable& products) {
+  for (products.First(); !products.Eof(); products.Next()) {
+    products.Edit();
+    const int current = products.FieldByName("ACT_TABLE_TAX").AsInteger();
+    products.FieldByName("NEW_TABLE_TAX").SetAsInteger(1 + current % 3);
+    products.Post();
+  }
+}
+
+// The rows of a table (only the marked ones, when asked), a line each.
+std::string Rows(db::TMemTable& table, const std::vector<std::string>& fields,
+                 bool markedOnly = false) {
+  std::ostringstream text;
+  for (table.First(); !table.Eof(); table.Next()) {
+    if (markedOnly && table.FieldByName("MODIFY").AsInteger() != 1) continue;
+    for (const std::string& field : fields) text << table.FieldByName(field).AsString() << '|';
+    text << '\n';
+  }
+  return text.str();
+}
+
+struct TOutcome {
+  std::string error, log, marked;
+  faults::TTableChecksums tables;
+};
+
+TOutcome ApplyRefused(Kind kind, const TRefusal& refusal, int chunk) {
+  convtest::THostDatabase host(kind, "tests/faults/many_products.sql");
+  Refuse(host, refusal);
+  conversion::TConversion engine;
+  engine.Database.SetParams(host.Params());
+  engine.Database.SetConnected(true);
+  engine.LoadProducts();
+  MarkEveryProduct(engine.MDProducts);
+  engine.SetApplyChunkSize(chunk);
+  TOutcome outcome;
+  try {
+    engine.ApplyConversion();
+  } catch (const conversion::EConversionError& error) {
+    outcome.error = error.what();
+  }
+  outcome.log = Rows(engine.MDModified, {"ID", "PRODUCT_USERCODE", "ACT_TABLE_TAX",
+                                         "NEW_TABLE_TAX"});
+  outcome.marked = Rows(engine.MDProducts, {"PRODUCT_USERCODE"}, true);
+  engine.CommitChanges();
+  outcome.tables = faults::ReadChecksums(host.Params());
+  return outcome;
+}
+
+class ChunkEquivalence : public testing::TestWithParam<Kind> {};
+
+TEST_P(ChunkEquivalence, ARefusedRowEndsTheApplyAsRowByRowDoes) {
+  for (const TRefusal& refusal : kRefusals) {
+    SCOPED_TRACE(refusal.name);
+    const TOutcome oneByOne = ApplyRefused(GetParam(), refusal, 1);
+    ASSERT_NE(oneByOne.error.find("linha bloqueada"), std::string::npos) << oneByOne.error;
+    ASSERT_FALSE(oneByOne.log.empty());
+    ASSERT_FALSE(oneByOne.marked.empty());
+    for (int chunk : kChunkSizes) {
+      SCOPED_TRACE("rows per chunk: " + std::to_string(chunk));
+      const TOutcome chunked = ApplyRefused(GetParam(), refusal, chunk);
+      EXPECT_EQ(chunked.error, oneByOne.error);
+      EXPECT_EQ(chunked.log, oneByOne.log);
+      EXPECT_EQ(chunked.marked, oneByOne.marked);
+      EXPECT_EQ(chunked.tables, oneByOne.tables)
+          << chunked.tables.Text() << " / " << oneByOne.tables.Text();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealDrivers, ChunkEquivalence,
+                         testing::Values(Kind::SQLite, Kind::PostgreSQL),
+                         [](const auto& info) {
+                           return std::string(info.param == Kind::SQLite ? "SQLite"
+                                                                         : "PostgreSQL");
+                         });
+
+}  // namespace
