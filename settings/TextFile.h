@@ -9,8 +9,12 @@ namespace settings {
 // exists but cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
-// Writes to a temporary file beside `path` and renames it over `path`, so that a failed write
-// leaves the previous file as it was. Throws ESettingsError on failure.
+// Replaces the file at path by bytes so that, whatever happens to the process or the disk, the
+// file holds either its previous bytes or the new ones whole. The bytes go to a temporary
+// "<path>.~<pid>.<unique>.tmp" beside it (created exclusively, with the file's mode), synced,
+// then renamed over path; the folder is synced after. A failed write removes its temporary.
+// Temporaries of this kind left for path by a process that died (or older than any save
+// takes) are removed first; other files are never touched. Throws ESettingsError on failure.
 void WriteFileReplacing(const std::string& path, const std::string& bytes);
 
 // Keeps the damaged content of a settings file (bytes, as read from path) in path + ".bak",
