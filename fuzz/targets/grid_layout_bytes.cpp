@@ -1,0 +1,167 @@
+// The Qt data grid's own layout bytes, as the grid layout store hands them to the grid: any
+// bytes go to ApplyLayout of a real grid over an in-memory table, laid out like the
+// conversion window's product grid (two bands, hidden columns, a lookup and a check box).
+// Bytes the grid cannot read raise a settings error and change nothing of the grid: column
+// order, widths, visibility, sort, filters, grouping, the rows it shows. Bytes it reads give a
+// layout that, saved and applied again, to the same grid or to a new one, gives the same grid,
+// and saves to the same bytes.
+#include <QApplication>
+#include <QHeaderView>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "fuzz/FuzzCheck.h"
+#include "settings/SettingsError.h"
+#include "toolkit/db/DataLink.h"
+#include "toolkit/db/MemTable.h"
+#include "toolkit/ui/DataGrid.h"
+
+namespace {
+
+struct TProductRow {
+  int Code;
+  const char* Name;
+  const char* Family;
+  double Price;
+  int NewTableTax;  // 0: empty
+  int Modify;       // -1: empty
+};
+
+constexpr TProductRow kProducts[] = {
+    {101, "Agua", "Bebidas", 0.80, 0, -1},   {102, "Sumo", "Bebidas", 1.50, 3, 1},
+    {103, "Café", "Bebidas", 0.70, 0, 0},    {201, "Bifana", "Pratos", 3.50, 2, 1},
+    {202, "Prego", "Pratos", 4.00, 0, 0},    {203, "Arroz", "Pratos", 2.00, 4, -1},
+    {301, "Pudim", "Sobremesas", 2.20, 0, 0}, {302, "Mousse", "Sobremesas", 2.40, 1, 1},
+};
+
+// The application and the tables every grid of the run shows.
+struct TWorld {
+  int argc = 1;
+  char name[24] = "fuzz_grid_layout_bytes";
+  char* argv[2] = {name, nullptr};
+  QApplication application{argc, argv};
+  db::TMemTable taxes, products;
+  db::TDataSource taxSource{&taxes}, productSource{&products};
+
+  TWorld() {
+    taxes.AddField("CODE", db::ftInteger);
+    taxes.AddField("NAME", db::ftString, 40);
+    taxes.Open();
+    for (const auto& [code, text] : {std::pair{4, "Intermédia 13%"}, {1, "Isento"}, {3, "Normal 23%"}, {2, "Reduzida 6%"}}) {
+      taxes.Append();
+      taxes.FieldByName("CODE").SetAsInteger(code);
+      taxes.FieldByName("NAME").SetAsString(text);
+      taxes.Post();
+    }
+    products.AddField("PRODUCT_CODE", db::ftInteger);
+    products.AddField("PRODUCT_NAME", db::ftString, 40);
+    products.AddField("FAMILY_NAME", db::ftString, 40);
+    products.AddField("PRICE", db::ftFloat);
+    products.AddField("NEW_TABLE_TAX", db::ftInteger);
+    products.AddField("MODIFY", db::ftSmallint);
+    products.Open();
+    for (const TProductRow& row : kProducts) AddProduct(row);
+    products.First();
+  }
+
+  void AddProduct(const TProductRow& row) {
+    products.Append();
+    products.FieldByName("PRODUCT_CODE").SetAsInteger(row.Code);
+    products.FieldByName("PRODUCT_NAME").SetAsString(row.Name);
+    products.FieldByName("FAMILY_NAME").SetAsString(row.Family);
+    products.FieldByName("PRICE").SetAsFloat(row.Price);
+    if (row.NewTableTax != 0) products.FieldByName("NEW_TABLE_TAX").SetAsInteger(row.NewTableTax);
+    if (row.Modify >= 0) products.FieldByName("MODIFY").SetAsInteger(row.Modify);
+    products.PostWithoutBeforePost();
+  }
+
+  // A grid as the window builds its product grid, plus a column whose field the table lacks.
+  std::unique_ptr<ui::TDataGrid> MakeGrid() {
+    auto grid = std::make_unique<ui::TDataGrid>();
+    grid->SetKeyFieldNames("PRODUCT_CODE");
+    grid->AddBand("Actual");
+    grid->AddBand("Novo");
+    grid->AddColumn("PRODUCT_CODE", "Cód. Artigo", 0).SetVisible(false);
+    grid->AddColumn("PRODUCT_NAME", "Artigo", 0).SetWidth(140);
+    grid->AddColumn("FAMILY_NAME", "Família", 0).SetWidth(110);
+    grid->AddColumn("PRICE", "Preço", 0).SetWidth(70);
+    grid->AddColumn("OLD_FIELD", "Antigo", 0).SetVisible(false);
+    for (int i = 0; i < grid->ColumnCount(); ++i) grid->Column(i).SetReadOnly(true);
+    grid->AddColumn("NEW_TABLE_TAX", "IVA Mesa", 1).SetLookup(&taxSource, "CODE", "NAME");
+    grid->AddColumn("MODIFY", "Modificar", 1).SetCheckBox();
+    grid->SetDataSource(&productSource);
+    grid->resize(900, 400);
+    return grid;
+  }
+};
+
+TWorld& World() {
+  static TWorld* world = new TWorld;  // lives as long as the process: Qt tears down at exit
+  return *world;
+}
+
+// Everything of the grid a layout may change, and what the user sees of it.
+std::string StateOf(const ui::TDataGrid& grid) {
+  const QHeaderView* header = grid.View()->header();
+  std::string state;
+  for (const int column : grid.VisualColumnOrder()) {
+    const ui::TGridColumn& shown = grid.Column(column);
+    state += shown.FieldName() + " band " + std::to_string(shown.BandIndex()) + " width " +
+             std::to_string(shown.Width()) + (shown.Visible() ? " visible" : " hidden") +
+             (grid.View()->isColumnHidden(column) ? " off" : " on") + " section " +
+             std::to_string(header->sectionSize(column)) + "\n";
+  }
+  state += "sort " + grid.SortField() + (grid.SortOrder() == Qt::DescendingOrder ? " desc" : " asc") +
+           " indicator " + std::to_string(header->sortIndicatorSection()) + "\n";
+  for (const auto& [field, filter] : grid.SortFilterProxy()->Filters()) {
+    QStringList values = filter.Values ? QStringList(filter.Values->begin(), filter.Values->end()) : QStringList();
+    values.sort();
+    state += "filter " + field.toStdString() + (filter.Values ? " values [" + values.join("|").toStdString() + "]" : "") +
+             " text [" + filter.Text.toStdString() + "]\n";
+  }
+  state += "groups";
+  for (const std::string& field : grid.GroupFields()) state += " " + field;
+  state += "\nrows";
+  for (const int row : grid.ShownRows()) state += " " + std::to_string(row);
+  return state + (grid.Header()->BandsKeepTheirColumns() ? "\n" : "\nbands broken\n");
+}
+
+void Settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  World();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  TWorld& world = World();
+  std::unique_ptr<ui::TDataGrid> grid = world.MakeGrid();
+  const std::string before = StateOf(*grid);
+  try {
+    grid->ApplyLayout(bytes);
+  } catch (const settings::ESettingsError&) {
+    fuzz::CheckSame(before, StateOf(*grid), "bytes the grid cannot read change nothing");
+    grid.reset();
+    Settle();
+    return 0;
+  }
+  const std::string applied = StateOf(*grid), saved = grid->SaveLayout();
+  grid->ApplyLayout(saved);
+  fuzz::CheckSame(applied, StateOf(*grid), "a grid's own saved layout applied again changes nothing");
+  fuzz::CheckSame(saved, grid->SaveLayout(), "a grid's own saved layout saves to the same bytes");
+  std::unique_ptr<ui::TDataGrid> fresh = world.MakeGrid();
+  fresh->ApplyLayout(saved);
+  fuzz::CheckSame(applied, StateOf(*fresh), "a saved layout gives the same grid in a new grid");
+  fuzz::CheckSame(saved, fresh->SaveLayout(), "a saved layout saves to the same bytes from a new grid");
+  grid.reset();
+  fresh.reset();
+  Settle();
+  return 0;
+}
