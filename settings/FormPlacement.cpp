@@ -1,12 +1,13 @@
 #include "settings/FormPlacement.h"
 
-#include <QElapsedTimer>
-#include <QEvent>
 #include <QGuiApplication>
+#include <QRect>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 
+#include "settings/PendingFrame.h"
 #include "settings/SettingsError.h"
 
 namespace settings {
@@ -31,70 +32,48 @@ void ApplyState(QWidget& window, int code) {
   }
 }
 
-// Until the window manager has framed a window its frame reads as nothing, so a placement
-// restored before the window is mapped would make the stored outer size the inner one and the
-// window would grow by its frame every session. Once the frame is known, the outer size and
-// position are applied again, once.
-class TFrameCorrection : public QObject {
- public:
-  TFrameCorrection(QWidget& window, const QSize& outer, const QPoint& topLeft)
-      : QObject(&window), window_(window), outer_(outer), topLeft_(topLeft) {
-    window.installEventFilter(this);
-    // The frame may become known without an event reaching the window: look now and then,
-    // and give up where no window manager frames windows.
-    poll_.setInterval(50);
-    connect(&poll_, &QTimer::timeout, this, [this] { Check(); });
-    poll_.start();
-    clock_.start();
-  }
-
-  bool eventFilter(QObject*, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::Move: case QEvent::Resize: case QEvent::Show: case QEvent::Expose:
-      case QEvent::WindowActivate: case QEvent::UpdateRequest: Check(); break;
-      default: break;
-    }
-    return false;
-  }
-
- private:
-  void Check() {
-    if (done_) return;
-    const QSize extra = window_.frameGeometry().size() - window_.geometry().size();
-    const bool framed = extra.width() > 0 || extra.height() > 0;
-    if (!framed && clock_.elapsed() < kPatienceMs) return;
-    done_ = true;
-    poll_.stop();
-    window_.removeEventFilter(this);
-    if (framed && !(window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
-      // In client coordinates: a frame position may still be read with stale margins.
-      const QPoint margin = window_.geometry().topLeft() - window_.frameGeometry().topLeft();
-      window_.setGeometry(QRect(topLeft_ + margin, outer_ - extra));
-    }
-    deleteLater();
-  }
-
-  static constexpr int kPatienceMs = 5000;
-  QWidget& window_;
-  QSize outer_;
-  QPoint topLeft_;
-  QTimer poll_;
-  QElapsedTimer clock_;
-  bool done_ = false;
-};
-
-}  // namespace
-
-QSize CurrentScreenSize(const QWidget& window) {
+QScreen* ScreenOf(const QWidget& window) {
   QScreen* screen = window.screen();
   if (!screen) screen = QGuiApplication::primaryScreen();
   if (!screen) throw ESettingsError("There is no screen");
-  return screen->size();
+  return screen;
+}
+
+// A frame saved on a larger screen may lie partly or wholly beyond this one: it is moved, and
+// shrunk where it is larger, onto the screen's free area.
+QRect OntoArea(QRect frame, const QRect& area) {
+  frame.setWidth(std::min(frame.width(), area.width()));
+  frame.setHeight(std::min(frame.height(), area.height()));
+  frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width()));
+  frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height()));
+  return frame;
+}
+
+}  // namespace
+
+QSize CurrentScreenSize(const QWidget& window) { return ScreenOf(window)->size(); }
+
+QMargins FrameMarginsOf(const QWidget& window) {
+  // The platform's own margins, renewed with every configure notice, rather than the widget's
+  // copy, which is taken only when the window moves or resizes: a window framed where it
+  // stood would keep reading no frame.
+  if (const QWindow* handle = window.windowHandle(); handle && handle->handle())
+    return handle->frameMargins();
+  const QRect frame = window.frameGeometry();
+  const QRect client = window.geometry();
+  return QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                  frame.right() - client.right(), frame.bottom() - client.bottom());
 }
 
 TFormPlacement PlacementOf(const QWidget& window) {
   QSize screen = CurrentScreenSize(window);
-  QRect frame = window.frameGeometry();
+  // A restored frame not yet framed reads as the restored one, unless the window was placed
+  // since: saving before the window manager answered must not save the frame twice.
+  const TPendingFrame* pending = TPendingFrame::Of(window);
+  const bool managed = window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+  const QRect frame = pending && !managed && window.geometry() == pending->Requested()
+                          ? pending->Frame()
+                          : window.geometry().marginsAdded(FrameMarginsOf(window));
   return {screen.width(), screen.height(), StateCode(window.windowState()),
           frame.width(), frame.height(), frame.x(), frame.y()};
 }
@@ -102,13 +81,13 @@ TFormPlacement PlacementOf(const QWidget& window) {
 void ApplyPlacement(QWidget& window, const TFormPlacement& placement) {
   ApplyState(window, placement.WindowState);
   if (window.windowState() & Qt::WindowMaximized) return;
-  // The stored size is the outer one; the frame the window manager adds comes off it.
-  QSize frameExtra = window.frameGeometry().size() - window.geometry().size();
-  window.move(placement.Left, placement.Top);
-  window.resize(placement.Width - frameExtra.width(), placement.Height - frameExtra.height());
-  if (frameExtra.isNull() && !window.testAttribute(Qt::WA_Mapped))
-    new TFrameCorrection(window, QSize(placement.Width, placement.Height),
-                         QPoint(placement.Left, placement.Top));
+  QRect frame(placement.Left, placement.Top, placement.Width, placement.Height);
+  const QScreen* screen = ScreenOf(window);
+  if (QSize(placement.ScrWidth, placement.ScrHeight) != screen->size())
+    frame = OntoArea(frame, screen->availableGeometry());
+  TPendingFrame::Apply(window, frame);
 }
+
+bool PlacementPending(const QWidget& window) { return TPendingFrame::Of(window) != nullptr; }
 
 }  // namespace settings
