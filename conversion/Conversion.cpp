@@ -1,6 +1,7 @@
 #include "conversion/Conversion.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "conversion/ConversionSQL.h"
 #include "conversion/ProductQuery.h"
@@ -13,7 +14,7 @@ namespace conversion {
 
 namespace {
 
-const char* const kNewTaxFields[] = {"NEW_TABLE_TAX", "NEW_DIRECT_TAX", "NEW_PURCHASE_TAX"};
+constexpr std::string_view kNewTaxFields[] = {"NEW_TABLE_TAX", "NEW_DIRECT_TAX", "NEW_PURCHASE_TAX"};
 
 void ConfigureQuery(dac::TDACQuery& query, TConversion& owner, const TSQLLines& sql) {
   query.SetDatabase(&owner.Database);
@@ -136,7 +137,7 @@ int TConversion::CountMarked() const {
 }
 
 void TConversion::MDProductsBeforePost(db::TDataSet& table) {
-  for (const char* name : kNewTaxFields) {
+  for (const std::string_view name : kNewTaxFields) {
     if (table.FieldByName(name).AsInteger() != 0) {
       table.FieldByName("MODIFY").SetAsInteger(1);
       return;
@@ -145,7 +146,7 @@ void TConversion::MDProductsBeforePost(db::TDataSet& table) {
 }
 
 bool TConversion::IsEditableField(const std::string& fieldName) {
-  for (const char* name : kNewTaxFields)
+  for (const std::string_view name : kNewTaxFields)
     if (db::SameName(name, fieldName)) return true;
   return db::SameName("MODIFY", fieldName);
 }

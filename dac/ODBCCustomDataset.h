@@ -177,6 +177,8 @@ class TODBCCustomDataSet : public db::TDataSet, public TODBCClient {
   db::TGetResult MoveToRecord(db::TGetMode mode);
   db::TGetResult MoveToVisibleRecord(db::TGetMode mode);
   bool IsVisible(const uint8_t* record) const;
+  // The cached record at a position of the list; raises when it is no longer kept.
+  const uint8_t* CachedRecord(int position) const;
   // Fetches one row into the cache; false at the end of the rows.
   bool FetchRow();
   void StoreRow(uint8_t* record, int32_t number);
@@ -214,6 +216,10 @@ class TODBCCustomDataSet : public db::TDataSet, public TODBCClient {
   TODBCRecordCache cache_;
   TODBCRecordPacker packer_;
   std::unique_ptr<uint8_t[]> rowBuffer_;  // the fetched row being stored
+  // While GetRecord moves forward: the buffer a fetched row goes into, and the position of
+  // the row fetched into it (-1: none).
+  uint8_t* fetchTarget_ = nullptr;
+  int fetchedPosition_ = -1;
   std::vector<TStorePlan> storePlan_;
   std::vector<int> blobIndexOfFieldNo_;  // -1 for fields without a blob slot
   std::vector<TOldValues> oldValues_;

@@ -16,12 +16,23 @@ db::TGetResult TODBCCustomDataSet::GetRecord(db::TRecordBuffer buffer, db::TGetM
   (void)doCheck;
   const bool filtering = Filtered() && OnFilterRecord;
   for (;;) {
-    const db::TGetResult result = MoveToVisibleRecord(mode);
+    // A row fetched on the way forward is stored straight into the buffer; one read from
+    // the cache is copied into it.
+    fetchTarget_ = mode == db::gmNext ? buffer : nullptr;
+    fetchedPosition_ = -1;
+    db::TGetResult result;
+    try {
+      result = MoveToVisibleRecord(mode);
+    } catch (...) {
+      fetchTarget_ = nullptr;
+      throw;
+    }
+    fetchTarget_ = nullptr;
     if (result != db::grOK) {
       SetBookmarkFlag(buffer, result == db::grBOF ? db::bfBOF : db::bfEOF);
       return result;
     }
-    CopyRecord(buffer, currentRecord_);
+    if (fetchedPosition_ != currentRecord_) CopyRecord(buffer, currentRecord_);
     SetBookmarkFlag(buffer, db::bfCurrent);
     GetCalcFields(buffer);
     if (!filtering || FilterAccepts(buffer)) return db::grOK;
@@ -33,9 +44,16 @@ db::TGetResult TODBCCustomDataSet::MoveToVisibleRecord(db::TGetMode mode) {
   db::TGetResult result = MoveToRecord(mode);
   // Hidden records are passed over in the same direction.
   const db::TGetMode onward = mode == db::gmPrior ? db::gmPrior : db::gmNext;
-  while (result == db::grOK && !IsVisible(cache_.At(currentRecord_)))
+  while (result == db::grOK && !IsVisible(CachedRecord(currentRecord_)))
     result = MoveToRecord(onward);
   return result;
+}
+
+const uint8_t* TODBCCustomDataSet::CachedRecord(int position) const {
+  // A unidirectional dataset keeps its last two rows only: an earlier one (a bookmark kept
+  // from before) cannot be read again.
+  if (!cache_.Holds(position)) throw db::EDatabaseError(LoadResString(&SUniDirectionalDataSet));
+  return cache_.At(position);
 }
 
 bool TODBCCustomDataSet::IsVisible(const uint8_t* record) const {
@@ -84,9 +102,11 @@ bool TODBCCustomDataSet::FetchRow() {
   if (!cursorOpen_ || cursor.Eof()) return false;
   cursor.Fetch();
   if (cursor.Eof()) return false;
-  StoreRow(rowBuffer_.get(), recordCounter_);
-  cache_.Append(CacheRecord(rowBuffer_.get()));
+  uint8_t* record = fetchTarget_ ? fetchTarget_ : rowBuffer_.get();
+  StoreRow(record, recordCounter_);
+  cache_.Append(CacheRecord(record));
   ++recordCounter_;
+  fetchedPosition_ = fetchTarget_ ? cache_.Count() - 1 : -1;
   return true;
 }
 
@@ -113,14 +133,14 @@ void TODBCCustomDataSet::StoreRow(uint8_t* record, int32_t number) {
 }
 
 uint8_t* TODBCCustomDataSet::CacheRecord(const uint8_t* record) {
-  const size_t size = packer_.PackedSize(record);
-  uint8_t* place = cache_.Place(TODBCRecordLayout::RecordNumber(record), size);
-  packer_.Pack(record, place);
+  // Room for the whole record; the cache gets back what packing leaves over.
+  uint8_t* place = cache_.Place(TODBCRecordLayout::RecordNumber(record), size_t(layout_.RecordSize()));
+  cache_.Shrink(packer_.Pack(record, place));
   return place;
 }
 
 void TODBCCustomDataSet::CopyRecord(db::TRecordBuffer buffer, int position) const {
-  packer_.Unpack(cache_.At(position), buffer);
+  packer_.Unpack(CachedRecord(position), buffer);
 }
 
 void TODBCCustomDataSet::InternalLast() {

@@ -19,6 +19,8 @@ void TODBCRecordCache::Setup(int recordSize, int bufferChunks, bool uniDirection
 void TODBCRecordCache::Clear() {
   blocks_.clear();
   used_ = 0;
+  lastPlaced_ = 0;
+  dropped_ = 0;
   list_.clear();
   list_.shrink_to_fit();
   texts_.assign(1, std::string());
@@ -34,7 +36,23 @@ uint8_t* TODBCRecordCache::Place(int32_t recordNumber, size_t bytes) {
   if (blocks_.empty() || used_ + bytes > blockBytes_) AddBlock();
   uint8_t* place = blocks_.back().get() + used_;
   used_ += bytes;
+  lastPlaced_ = bytes;
   return place;
+}
+
+void TODBCRecordCache::Shrink(size_t bytes) {
+  if (uniDirectional_ || bytes >= lastPlaced_) return;
+  used_ -= lastPlaced_ - bytes;
+  lastPlaced_ = bytes;
+}
+
+void TODBCRecordCache::Append(uint8_t* record) {
+  // Read forward once, the list needs no more than the two slots' records.
+  if (uniDirectional_ && list_.size() == 2) {
+    list_.erase(list_.begin());
+    ++dropped_;
+  }
+  list_.push_back(record);
 }
 
 void TODBCRecordCache::AddBlock() {
@@ -46,18 +64,18 @@ void TODBCRecordCache::AddBlock() {
 }
 
 void TODBCRecordCache::Insert(int position, uint8_t* record) {
-  list_.insert(list_.begin() + position, record);
+  list_.insert(list_.begin() + (position - dropped_), record);
 }
 
-void TODBCRecordCache::Remove(int position) { list_.erase(list_.begin() + position); }
+void TODBCRecordCache::Remove(int position) { list_.erase(list_.begin() + (position - dropped_)); }
 
 int TODBCRecordCache::PositionOf(int32_t recordNumber) const {
   auto numberAt = [this](size_t i) { return TODBCRecordLayout::RecordNumber(list_[i]); };
-  if (recordNumber >= 0 && size_t(recordNumber) < list_.size() &&
-      numberAt(size_t(recordNumber)) == recordNumber)
+  const int64_t own = int64_t(recordNumber) - dropped_;
+  if (own >= 0 && size_t(own) < list_.size() && numberAt(size_t(own)) == recordNumber)
     return recordNumber;
   for (size_t i = 0; i < list_.size(); ++i)
-    if (numberAt(i) == recordNumber) return static_cast<int>(i);
+    if (numberAt(i) == recordNumber) return dropped_ + static_cast<int>(i);
   return -1;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The record cache of a dataset: records live in blocks of RecordSize x BufferChunks bytes
 // (each holds at least BufferChunks records, packed records take less room) and are never
-// moved once stored; a unidirectional dataset keeps two record slots only. The record list
-// holds their addresses in list order. Long values of the records live in a text table that
-// the blob slots index.
+// moved once stored; a unidirectional dataset keeps two record slots only, and its record
+// list only the last two positions (the count goes on). The record list holds their
+// addresses in list order. Long values of the records live in a text table that the blob
+// slots index.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -26,14 +27,20 @@ class TODBCRecordCache {
   // Room for a record of that many bytes (at most RecordSize) in the block being filled, or
   // in a new block when it does not fit; unidirectional: slot recordNumber mod 2.
   uint8_t* Place(int32_t recordNumber, size_t bytes);
+  // The record placed last took only that many bytes: the rest is room for the next one.
+  void Shrink(size_t bytes);
 
   // ---- record list
-  int Count() const { return static_cast<int>(list_.size()); }
-  uint8_t* At(int position) const { return list_[static_cast<size_t>(position)]; }
-  void Append(uint8_t* record) { list_.push_back(record); }
+  int Count() const { return static_cast<int>(dropped_ + list_.size()); }
+  // Whether the position's record is still kept (a unidirectional list forgets older ones).
+  bool Holds(int position) const {
+    return position >= dropped_ && position < Count();
+  }
+  uint8_t* At(int position) const { return list_[static_cast<size_t>(position - dropped_)]; }
+  void Append(uint8_t* record);
   void Insert(int position, uint8_t* record);
   void Remove(int position);
-  void Replace(int position, uint8_t* record) { list_[size_t(position)] = record; }
+  void Replace(int position, uint8_t* record) { list_[size_t(position - dropped_)] = record; }
   // Position of the record with that number in the list, or -1 (a linear search, tried at
   // the number's own position first, where it is unless records were inserted or deleted).
   int PositionOf(int32_t recordNumber) const;
@@ -65,6 +72,8 @@ class TODBCRecordCache {
   bool uniDirectional_ = false;
   size_t blockBytes_ = 0;
   size_t used_ = 0;  // bytes taken in the last block
+  size_t lastPlaced_ = 0;  // bytes given to the record placed last
+  int dropped_ = 0;  // unidirectional: positions no longer in the list
 };
 
 }  // namespace dac

@@ -30,7 +30,7 @@ size_t TODBCRecordPacker::PackedSize(const uint8_t* record) const {
   return size;
 }
 
-void TODBCRecordPacker::Pack(const uint8_t* record, uint8_t* packed) const {
+size_t TODBCRecordPacker::Pack(const uint8_t* record, uint8_t* packed) const {
   std::memcpy(packed, record, TODBCRecordLayout::kHeaderSize);
   uint8_t* out = packed + TODBCRecordLayout::kHeaderSize;
   for (const TFieldForm& field : fields_) {
@@ -43,6 +43,7 @@ void TODBCRecordPacker::Pack(const uint8_t* record, uint8_t* packed) const {
     out += length;
   }
   if (blobSize_ > 0) std::memcpy(out, record + blobOffset_, size_t(blobSize_));
+  return size_t(out - packed) + size_t(blobSize_);
 }
 
 void TODBCRecordPacker::Unpack(const uint8_t* packed, uint8_t* record) const {

@@ -25,8 +25,8 @@ class TODBCRecordPacker {
   void Build(const TODBCRecordLayout& layout, std::vector<TFieldForm> fields);
 
   size_t PackedSize(const uint8_t* record) const;
-  // packed must have PackedSize(record) bytes.
-  void Pack(const uint8_t* record, uint8_t* packed) const;
+  // packed must have PackedSize(record) bytes; answers that size.
+  size_t Pack(const uint8_t* record, uint8_t* packed) const;
   // Writes the packed record's values into record (RecordSize bytes); the bytes of null
   // values and the calculated-fields area are left as they are.
   void Unpack(const uint8_t* packed, uint8_t* record) const;

@@ -254,11 +254,16 @@ void TDataSet::Refresh() {
 // ---------------------------------------------------------------- bookmarks
 
 TBookmark TDataSet::GetBookmark() const {
-  if (!Active() || !hasRecord_ || BookmarkSize() <= 0 || GetBookmarkFlag(activeBuffer_) != bfCurrent)
-    return {};
-  TBookmark bookmark(static_cast<size_t>(BookmarkSize()));
-  GetBookmarkData(activeBuffer_, bookmark.data());
+  TBookmark bookmark;
+  ReadBookmark(bookmark);
   return bookmark;
+}
+
+void TDataSet::ReadBookmark(TBookmark& bookmark) const {
+  if (!Active() || !hasRecord_ || BookmarkSize() <= 0 || GetBookmarkFlag(activeBuffer_) != bfCurrent)
+    return bookmark.clear();
+  bookmark.resize(static_cast<size_t>(BookmarkSize()));
+  GetBookmarkData(activeBuffer_, bookmark.data());
 }
 
 void TDataSet::GotoBookmark(const TBookmark& bookmark) {

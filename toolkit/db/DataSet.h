@@ -102,8 +102,8 @@ class TDataSet {
   // Describes the fields from the cursor when the definitions are not up to date.
   void UpdateFieldDefs();
   // Names compare without regard to case.
-  TField* FindField(const std::string& name) const { return fields_.FindField(name); }
-  TField& FieldByName(const std::string& name) const { return fields_.FieldByName(name); }
+  TField* FindField(std::string_view name) const { return fields_.FindField(name); }
+  TField& FieldByName(std::string_view name) const { return fields_.FieldByName(name); }
   // A persistent field of the class for the type (only while closed).
   TField& AddField(const std::string& name, TFieldType type, int size = 0,
                    TFieldKind kind = fkData);
@@ -296,6 +296,8 @@ class TDataSet {
   void AllocateBuffers();
   void FreeBuffers();
   bool Fetch(TRecordBuffer buffer, TGetMode mode);
+  // The active record's bookmark into bookmark (emptied when there is none).
+  void ReadBookmark(TBookmark& bookmark) const;
   void BeginInsertAppend();
   void EndInsertAppend();
   void CheckRequiredFields();

@@ -13,7 +13,8 @@ void TDataSet::BeginInsertAppend() {
   if (!CanModify()) throw EDatabaseError("Cannot modify a read-only dataset");
   Fire(BeforeInsert);
   Fire(BeforeScroll);
-  insertReturn_ = GetBookmark();
+  // Read in place: appending many rows makes no allocation for it.
+  ReadBookmark(insertReturn_);
   UpdateCursorPos();
   InternalInsert();
 }

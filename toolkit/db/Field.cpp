@@ -85,15 +85,15 @@ void TField::SetData(const void* src) {
   dataSet_->SetFieldData(*this, src);
 }
 
-TField* TFields::FindField(const std::string& name) const {
+TField* TFields::FindField(std::string_view name) const {
   for (const auto& field : items_)
     if (SameName(field->FieldName(), name)) return field.get();
   return nullptr;
 }
 
-TField& TFields::FieldByName(const std::string& name) const {
+TField& TFields::FieldByName(std::string_view name) const {
   TField* field = FindField(name);
-  if (!field) throw EDatabaseError("Field '" + name + "' not found");
+  if (!field) throw EDatabaseError("Field '" + std::string(name) + "' not found");
   return *field;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "toolkit/db/BcdRecord.h"
@@ -116,9 +117,9 @@ class TFields {
   int Count() const { return static_cast<int>(items_.size()); }
   TField& operator[](int index) const { return *items_.at(index); }
   // Names compare without regard to case; nullptr when absent.
-  TField* FindField(const std::string& name) const;
+  TField* FindField(std::string_view name) const;
   // Raises EDatabaseError "Field 'NAME' not found".
-  TField& FieldByName(const std::string& name) const;
+  TField& FieldByName(std::string_view name) const;
   int IndexOf(const TField* field) const;
 
  private:

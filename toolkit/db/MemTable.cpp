@@ -130,9 +130,11 @@ void TMemTable::InternalOpen() {
   BindFields(true);
   std::vector<TCellKind> kinds;
   columnOfField_.assign(static_cast<size_t>(FieldCount()), -1);
+  autoIncColumns_.clear();
   for (int i = 0; i < FieldCount(); ++i) {
     if (Fields()[i].FieldKind() != fkData) continue;
     columnOfField_[static_cast<size_t>(i)] = static_cast<int>(kinds.size());
+    if (Fields()[i].DataType() == ftAutoInc) autoIncColumns_.push_back(static_cast<int>(kinds.size()));
     kinds.push_back(kindOf(Fields()[i]));
   }
   store_.SetLayout(kinds);
@@ -245,9 +247,7 @@ void TMemTable::InternalInsert() {
 }
 
 void TMemTable::NumberAutoIncFields(uint8_t* image) {
-  for (int i = 0; i < FieldCount(); ++i) {
-    if (Fields()[i].DataType() != ftAutoInc || Fields()[i].FieldKind() != fkData) continue;
-    const int column = columnOfField_[static_cast<size_t>(i)];
+  for (const int column : autoIncColumns_) {
     if (store_.IsNull(image, column))
       store_.SetInt(image, column, nextAutoInc_++);
     else

@@ -151,6 +151,7 @@ class TMemTable : public TDataSet {
 
   TRowStore store_;
   std::vector<int> columnOfField_;  // by field index; -1 for calculated fields
+  std::vector<int> autoIncColumns_;  // columns of the auto-numbered fields
   bool cursorOpen_ = false;
   int cursor_ = -1;
   uint32_t nextRowId_ = 1;

@@ -47,7 +47,7 @@ bool isPlainInt32(const TField& field) {
 // value goes from buffer to buffer and the target gets exactly the bytes that reading a
 // Variant and writing it would give, without the texts and Variants made on the way; the
 // cell is written as the field's own writer writes it, less the checks that hold for the
-// whole row.
+// whole row and less its notice of a changed field, which the load sends once a row.
 class TMemTable::TLoadPair {
  public:
   // column: the target's stored column; below 0 for a calculated field.
@@ -61,36 +61,47 @@ class TMemTable::TLoadPair {
       // character: the byte cut of a string field's writer never applies.
       kind_ = Kind::Text;
       source_.assign(static_cast<size_t>(std::max(from.DataSize(), 0)) + 1, '\0');
-      target_.assign(static_cast<size_t>(to.DataSize()), '\0');
     }
   }
 
-  // inserting: the table holds the image of a row being inserted.
-  void Transfer(TMemTable& table, bool inserting) {
+  TField& Target() const { return *to_; }
+
+  // inserting: the table holds the image of a row being inserted. Answers whether the cell
+  // was written in place, without the notice of a changed field.
+  bool Transfer(TMemTable& table, bool inserting) {
     switch (kind_) {
       case Kind::Int32: return TransferInt32(table, inserting);
       case Kind::Text: return TransferText(table, inserting);
-      case Kind::General: return to_->SetAsVariant(from_->AsVariant());
+      case Kind::General: break;
     }
+    // Every field class writes a null as a cleared value.
+    if (column_ >= 0 && from_->IsNull()) return Write(table, inserting, nullptr);
+    to_->SetAsVariant(from_->AsVariant());
+    return false;
   }
 
  private:
   enum class Kind { General, Int32, Text };
 
-  void Write(TMemTable& table, bool inserting, const void* value) {
-    if (!inserting || to_->ReadOnly()) return to_->SetData(value);
+  bool InPlace(bool inserting) const { return inserting && !to_->ReadOnly(); }
+
+  bool Write(TMemTable& table, bool inserting, const void* value) {
+    if (!InPlace(inserting)) {
+      to_->SetData(value);
+      return false;
+    }
     table.WriteCell(table.editImage_.data(), column_, *to_, value);
-    table.DataEvent(deFieldChange, reinterpret_cast<intptr_t>(to_));
+    return true;
   }
 
-  void TransferInt32(TMemTable& table, bool inserting) {
+  bool TransferInt32(TMemTable& table, bool inserting) {
     int32_t value = 0;
-    Write(table, inserting, from_->GetData(&value) ? &value : nullptr);
+    return Write(table, inserting, from_->GetData(&value) ? &value : nullptr);
   }
 
   // A source writes a zero-terminated text of at most its DataSize bytes, and the byte after
   // them stays zero: the buffer needs no clearing between rows.
-  void TransferText(TMemTable& table, bool inserting) {
+  bool TransferText(TMemTable& table, bool inserting) {
     if (!from_->GetData(source_.data())) return Write(table, inserting, nullptr);
     const std::string_view text(source_.data(), strnlen(source_.data(), source_.size() - 1));
     const size_t width = static_cast<size_t>(to_->Size());
@@ -98,16 +109,22 @@ class TMemTable::TLoadPair {
     const size_t length = text.size() <= width || Utf8Length(text) <= width
                               ? text.size()
                               : Utf8CutToChars(text, width).size();
-    std::memcpy(target_.data(), text.data(), length);
-    Write(table, inserting, target_.data());
-    std::memset(target_.data(), 0, length);
+    if (InPlace(inserting)) {
+      table.store_.SetText(table.editImage_.data(), column_, text.substr(0, length));
+      return true;
+    }
+    // The field's writer takes a buffer of its DataSize bytes.
+    std::string value(static_cast<size_t>(to_->DataSize()), '\0');
+    value.replace(0, length, text.substr(0, length));
+    to_->SetData(value.data());
+    return false;
   }
 
   TField* from_;
   TField* to_;
   int column_;
   Kind kind_ = Kind::General;
-  std::vector<char> source_, target_;
+  std::vector<char> source_;
 };
 
 // ---------------------------------------------------------------- cells
@@ -294,7 +311,12 @@ void TMemTable::LoadFromDataSet(TDataSet& source, const TFieldMapping& mapping, 
     int loaded = 0;
     for (source.First(); !source.Eof(); source.Next()) {
       Append();
-      for (TLoadPair& pair : pairs) pair.Transfer(*this, State() == dsInsert && !editImage_.empty());
+      // Cells written in place are announced once for the row: calculated fields are
+      // computed from the whole row, not again after each cell.
+      TField* changed = nullptr;
+      for (TLoadPair& pair : pairs)
+        if (pair.Transfer(*this, State() == dsInsert && !editImage_.empty())) changed = &pair.Target();
+      if (changed) DataEvent(deFieldChange, reinterpret_cast<intptr_t>(changed));
       PostRecord(fireBeforePost);
       if (onRow && !onRow(++loaded)) break;
     }

@@ -10,6 +10,8 @@ namespace db {
 namespace {
 
 constexpr size_t kIdSize = 4;
+// Rows of a block: a power of two near this many bytes.
+constexpr size_t kBlockBytes = 256 * 1024;
 
 size_t cellSize(TCellKind kind) {
   switch (kind) {
@@ -50,11 +52,17 @@ void TRowStore::SetLayout(const std::vector<TCellKind>& kinds) {
     offset += cellSize(kinds[index]);
   }
   rowSize_ = offset;
+  blockShift_ = 0;
+  while ((size_t(2) << blockShift_) * rowSize_ <= kBlockBytes) ++blockShift_;
+  blockMask_ = (size_t(1) << blockShift_) - 1;
+  dictionaries_.clear();
+  dictionaries_.resize(kinds.size());
 }
 
 void TRowStore::Clear() {
-  std::vector<uint8_t>().swap(data_);
-  std::vector<char>().swap(arena_);
+  std::vector<std::unique_ptr<uint8_t[]>>().swap(blocks_);
+  arena_.Clear();
+  for (TTextDictionary& dictionary : dictionaries_) dictionary.Clear();
   rowCount_ = 0;
   waste_ = 0;
 }
@@ -122,33 +130,61 @@ void TRowStore::SetDouble(uint8_t* image, int column, double value) {
 std::string_view TRowStore::GetText(const uint8_t* image, int column) const {
   const Column& c = columns_[static_cast<size_t>(column)];
   if (c.kind != TCellKind::Text || IsNull(image, column)) return {};
-  const auto offset = load<uint32_t>(image + c.offset);
-  const auto length = load<uint32_t>(image + c.offset + 4);
-  return std::string_view(arena_.data() + offset, length);
+  return arena_.Text(load<uint32_t>(image + c.offset), load<uint32_t>(image + c.offset + 4));
 }
 
 void TRowStore::SetText(uint8_t* image, int column, std::string_view text, bool replacing) {
   const Column& c = columns_[static_cast<size_t>(column)];
   if (c.kind != TCellKind::Text) return;
-  if (replacing) waste_ += GetText(image, column).size();
-  if (arena_.size() + text.size() > std::numeric_limits<uint32_t>::max())
+  if (text.size() > std::numeric_limits<uint32_t>::max())
     throw EDatabaseError("The in-memory table's text storage is full");
-  const auto offset = static_cast<uint32_t>(arena_.size());
-  arena_.insert(arena_.end(), text.begin(), text.end());
+  if (replacing) waste_ += GetText(image, column).size();
+  const uint32_t offset = arena_.Intern(text, dictionaries_[static_cast<size_t>(column)]);
   store(image + c.offset, offset);
   store(image + c.offset + 4, static_cast<uint32_t>(text.size()));
   MarkPresent(image, column);
 }
 
-void TRowStore::AppendRow(const uint8_t* image) {
-  data_.insert(data_.end(), image, image + rowSize_);
+void TRowStore::Grow() {
+  if ((rowCount_ & blockMask_) == 0 && (rowCount_ >> blockShift_) == blocks_.size())
+    // Not zeroed: a page costs memory only once a row is written into it.
+    blocks_.emplace_back(new uint8_t[rowSize_ << blockShift_]);
   ++rowCount_;
 }
 
+void TRowStore::AppendRow(const uint8_t* image) {
+  Grow();
+  std::memcpy(RowAt(rowCount_ - 1), image, rowSize_);
+}
+
 void TRowStore::InsertRow(int row, const uint8_t* image) {
-  data_.insert(data_.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(row) * rowSize_), image,
-               image + rowSize_);
-  ++rowCount_;
+  Grow();
+  MoveUp(static_cast<size_t>(row), rowCount_ - 1);
+  std::memcpy(RowAt(static_cast<size_t>(row)), image, rowSize_);
+}
+
+void TRowStore::MoveUp(size_t from, size_t last) {
+  // Block by block from the end: the rows within a block in one move, and the first row of
+  // a block from the last row of the block before it.
+  while (last > from) {
+    const size_t blockStart = last & ~blockMask_;
+    const size_t low = std::max(blockStart + 1, from + 1);
+    if (low <= last) std::memmove(RowAt(low), RowAt(low - 1), (last - low + 1) * rowSize_);
+    if (blockStart <= from) break;
+    std::memcpy(RowAt(blockStart), RowAt(blockStart - 1), rowSize_);
+    last = blockStart - 1;
+  }
+}
+
+void TRowStore::MoveDown(size_t from, size_t last) {
+  while (from < last) {
+    const size_t blockEnd = from | blockMask_;
+    const size_t high = std::min(blockEnd, last);
+    if (from < high) std::memmove(RowAt(from), RowAt(from + 1), (high - from) * rowSize_);
+    if (blockEnd >= last) break;
+    std::memcpy(RowAt(blockEnd), RowAt(blockEnd + 1), rowSize_);
+    from = blockEnd + 1;
+  }
 }
 
 void TRowStore::ReplaceRow(int row, const uint8_t* image) {
@@ -165,9 +201,9 @@ void TRowStore::ReplaceRow(int row, const uint8_t* image) {
 
 void TRowStore::EraseRow(int row) {
   AddWaste(Row(row));
-  const auto begin = data_.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(row) * rowSize_);
-  data_.erase(begin, begin + static_cast<ptrdiff_t>(rowSize_));
+  MoveDown(static_cast<size_t>(row), rowCount_ - 1);
   --rowCount_;
+  if ((rowCount_ & blockMask_) == 0 && (rowCount_ >> blockShift_) < blocks_.size()) blocks_.pop_back();
 }
 
 void TRowStore::AddWaste(const uint8_t* image) {
@@ -176,20 +212,21 @@ void TRowStore::AddWaste(const uint8_t* image) {
 }
 
 void TRowStore::CompactTexts() {
-  if (waste_ < (1u << 20) || waste_ < arena_.size() / 2) return;
-  std::vector<char> fresh;
-  fresh.reserve(arena_.size() - std::min(waste_, arena_.size()));
+  // Shared texts count as waste once for each row that let go of them: the count is high,
+  // never low.
+  if (waste_ < (1u << 20) || waste_ < arena_.Bytes() / 2) return;
+  TTextArena fresh;
+  std::vector<TTextDictionary> dictionaries(columns_.size());
   for (int row = 0; row < RowCount(); ++row) {
     uint8_t* image = Row(row);
     for (int column = 0; column < ColumnCount(); ++column) {
       if (Kind(column) != TCellKind::Text || IsNull(image, column)) continue;
-      const std::string_view text = GetText(image, column);
-      const auto offset = static_cast<uint32_t>(fresh.size());
-      fresh.insert(fresh.end(), text.begin(), text.end());
+      const uint32_t offset = fresh.Intern(GetText(image, column), dictionaries[static_cast<size_t>(column)]);
       store(image + columns_[static_cast<size_t>(column)].offset, offset);
     }
   }
-  arena_.swap(fresh);
+  arena_.Swap(fresh);
+  dictionaries_.swap(dictionaries);
   waste_ = 0;
 }
 

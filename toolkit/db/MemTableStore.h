@@ -1,11 +1,16 @@
 #pragma once
 // Row storage of the in-memory table: every row is one fixed-size byte image (row id, null
-// bits, then the cells), all rows in one block; texts live in one shared arena and a text
-// cell holds only its offset and length. No value needs an allocation of its own.
+// bits, then the cells); rows live in blocks of a fixed number of rows, so that growing
+// never copies the rows stored. Texts live in one shared arena (TextArena.h) and a text cell
+// holds only its offset and length; equal texts of a column share their bytes. No value
+// needs an allocation of its own.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "toolkit/db/TextArena.h"
 
 namespace db {
 
@@ -23,8 +28,8 @@ class TRowStore {
   TCellKind Kind(int column) const { return columns_[static_cast<size_t>(column)].kind; }
 
   // A stored row image, and a blank (all null) image for a new row.
-  uint8_t* Row(int row) { return data_.data() + static_cast<size_t>(row) * rowSize_; }
-  const uint8_t* Row(int row) const { return data_.data() + static_cast<size_t>(row) * rowSize_; }
+  uint8_t* Row(int row) { return RowAt(static_cast<size_t>(row)); }
+  const uint8_t* Row(int row) const { return RowAt(static_cast<size_t>(row)); }
   std::vector<uint8_t> BlankImage() const { return std::vector<uint8_t>(rowSize_, 0); }
 
   // Cells of a row image (a stored row or an image being edited).
@@ -47,21 +52,33 @@ class TRowStore {
   // Rewrites the text arena without the texts no row refers to any more, when they are
   // many. Only while no image outside the store holds texts.
   void CompactTexts();
-  size_t TextBytes() const { return arena_.size(); }
+  size_t TextBytes() const { return arena_.Bytes(); }
 
  private:
   struct Column {
     TCellKind kind;
     uint32_t offset;
   };
+  uint8_t* RowAt(size_t row) const {
+    return blocks_[row >> blockShift_].get() + (row & blockMask_) * rowSize_;
+  }
+  // Room for one more row at the end.
+  void Grow();
+  // Rows [from, last) move one place on, into [from + 1, last]; rows [from + 1, last] move
+  // one place back, into [from, last).
+  void MoveUp(size_t from, size_t last);
+  void MoveDown(size_t from, size_t last);
   void MarkPresent(uint8_t* image, int column);
   void AddWaste(const uint8_t* image);
 
   std::vector<Column> columns_;
+  std::vector<TTextDictionary> dictionaries_;  // by column; used by text columns
   size_t rowSize_ = 0;
   size_t rowCount_ = 0;
-  std::vector<uint8_t> data_;
-  std::vector<char> arena_;
+  unsigned blockShift_ = 0;  // rows of a block = 1 << blockShift_
+  size_t blockMask_ = 0;
+  std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+  TTextArena arena_;
   size_t waste_ = 0;
 };
 
