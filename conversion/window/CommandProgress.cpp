@@ -5,7 +5,10 @@
 namespace conversion {
 
 namespace {
-constexpr qint64 kRedrawMs = 40;
+// Each redraw paints the dialog and waits on the display (about a millisecond offscreen, a few
+// on a busy X server); five a second keep the count moving and the cancel button answering at
+// a small fraction of a percent of the work.
+constexpr qint64 kRedrawMs = 200;
 }
 
 TCommandProgress::TCommandProgress(QWidget* parent, const QString& label, TConversion& engine,
