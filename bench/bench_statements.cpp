@@ -91,16 +91,15 @@ double runThroughLayer(dac::TDACDatabase& database) {
 }
 
 // Plain ODBC on a connection of its own: prepare once, bind once, execute in a loop.
-double runPlainODBC(const std::vector<std::string>& params, bool postgres) {
+double runPlainODBC(const std::vector<std::string>& params) {
   dac::TODBCConnection connection;
   connection.SetLoginPrompt(false);
   connection.SetParams(params);
   connection.Open();
   SQLHDBC dbc = connection.Handle();
-  if (postgres)  // the same client-side substitution the layer asks for, so both compute alike
-    dac::ODBCCheck(SQL_HANDLE_DBC, dbc,
-                   odbcapi::SQLSetConnectAttr(dbc, 65540, reinterpret_cast<SQLPOINTER>(0),
-                                              SQL_IS_INTEGER));
+  // The driver's defaults: a statement prepared on the server, and on PostgreSQL psqlODBC's own
+  // savepoint before each statement of a transaction, which costs the round trip that the
+  // layer's own guard costs.
   dac::ODBCCheck(SQL_HANDLE_DBC, dbc,
                  odbcapi::SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
                                             reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
@@ -135,7 +134,7 @@ double runPlainODBC(const std::vector<std::string>& params, bool postgres) {
   return elapsed;
 }
 
-void benchmark(const char* name, const std::vector<std::string>& params, bool postgres) {
+void benchmark(const char* name, const std::vector<std::string>& params) {
   dac::TDACDatabase database;
   database.SetLoginPrompt(false);
   database.SetParams(params);
@@ -145,7 +144,7 @@ void benchmark(const char* name, const std::vector<std::string>& params, bool po
   // the server or the page cache alone.
   double layer = 1e9, plain = 1e9;
   for (int round = 0; round < kRounds; ++round) {
-    plain = std::min(plain, runPlainODBC(database.Params(), postgres));
+    plain = std::min(plain, runPlainODBC(database.Params()));
     layer = std::min(layer, runThroughLayer(database));
   }
   std::printf("%-10s  TDACSQL %8.2f us/exec   plain ODBC %8.2f us/exec   ratio %.3f\n", name,
@@ -166,12 +165,12 @@ int main(int argc, char** argv) {
                         ("morvel-bench-" + std::to_string(getpid()) + ".sqlite"))
                            .string();
     if (only.empty() || only == "sqlite") {
-      benchmark("SQLite", {"Driver=SQLite3", "Database=" + file}, false);
+      benchmark("SQLite", {"Driver=SQLite3", "Database=" + file});
       std::filesystem::remove(file);
     }
     if (only.empty() || only == "postgresql") {
       TBenchServer server;
-      benchmark("PostgreSQL", server.Params(), true);
+      benchmark("PostgreSQL", server.Params());
     }
     return 0;
   } catch (const std::exception& error) {
