@@ -1,6 +1,7 @@
 #include "conversion/Conversion.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "conversion/ConversionSQL.h"
@@ -15,6 +16,29 @@ namespace conversion {
 namespace {
 
 constexpr std::string_view kNewTaxFields[] = {"NEW_TABLE_TAX", "NEW_DIRECT_TAX", "NEW_PURCHASE_TAX"};
+
+// The fields of the before-post rule: a chosen code marks the row.
+struct TMarkRuleFields {
+  db::TField* chosen[std::size(kNewTaxFields)];
+  db::TField* modify;
+};
+
+TMarkRuleFields MarkRuleFields(db::TDataSet& table) {
+  TMarkRuleFields fields{};
+  for (size_t i = 0; i < std::size(kNewTaxFields); ++i)
+    fields.chosen[i] = &table.FieldByName(kNewTaxFields[i]);
+  fields.modify = &table.FieldByName("MODIFY");
+  return fields;
+}
+
+void ApplyMarkRule(const TMarkRuleFields& fields) {
+  for (db::TField* chosen : fields.chosen) {
+    if (chosen->AsInteger() != 0) {
+      fields.modify->SetAsInteger(1);
+      return;
+    }
+  }
+}
 
 void ConfigureQuery(dac::TDACQuery& query, TConversion& owner, const TSQLLines& sql) {
   query.SetDatabase(&owner.Database);
@@ -101,8 +125,9 @@ void TConversion::LoadProducts() {
   // leaves the list the user had.
   db::TMemTable arriving;
   DefineProductFields(arriving);
-  arriving.BeforePost = [this](db::TDataSet& table) { MDProductsBeforePost(table); };
   arriving.Open();
+  // The rule runs for every row that arrives: its fields are found once.
+  arriving.BeforePost = [rule = MarkRuleFields(arriving)](db::TDataSet&) { ApplyMarkRule(rule); };
   bool stopped = false;
   arriving.LoadFromDataSet(query, {}, true, [&](int loaded) {
     stopped = OnProgress && !OnProgress(loaded, std::max(total, loaded));
@@ -137,12 +162,7 @@ int TConversion::CountMarked() const {
 }
 
 void TConversion::MDProductsBeforePost(db::TDataSet& table) {
-  for (const std::string_view name : kNewTaxFields) {
-    if (table.FieldByName(name).AsInteger() != 0) {
-      table.FieldByName("MODIFY").SetAsInteger(1);
-      return;
-    }
-  }
+  ApplyMarkRule(MarkRuleFields(table));
 }
 
 bool TConversion::IsEditableField(const std::string& fieldName) {
