@@ -6,6 +6,13 @@
 
 namespace conversion {
 
+namespace {
+// A chunk that meets another session's lock gives up almost at once: its rows are then
+// written one by one, each waiting as long as the transaction allows, so that the apply stops
+// at the locked row after one wait instead of two.
+constexpr int32_t kChunkLockWaitMs = 50;
+}  // namespace
+
 size_t TApplyRun::ChunkSize() {
   int rows = owner_.ApplyChunkSize();
   if (rows == TConversion::kAutomaticChunks)
@@ -18,7 +25,7 @@ bool TApplyRun::WriteByArrays(const std::vector<db::TBookmark>& rows) {
   std::set<TConversion::TFamilyRegion> families;
   std::optional<dac::TSavepoint> savepoint;
   try {
-    savepoint.emplace(owner_.TheTransaction);
+    savepoint.emplace(owner_.TheTransaction, kChunkLockWaitMs);
     stagedFamilies_ = &families;
     for (const db::TBookmark& row : rows) {
       products_.GotoBookmark(row);

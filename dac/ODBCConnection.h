@@ -1,5 +1,6 @@
 #pragma once
 // One ODBC connection handle, opened from key=value parameter lines.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,6 +75,10 @@ class TODBCConnection {
   void SetConnectAttr(SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER stringLength);
   char IdentifierQuoteChar();
 
+  // How long a statement waits for another session's lock, as the pool set it on the server
+  // (milliseconds); -1 when nobody set it.
+  int32_t LockWait() const { return lockWait_; }
+  void SetLockWait(int32_t milliseconds) { lockWait_ = milliseconds; }
   // Statement-level rollback kept by the layer (off unless the pool turns it on).
   bool StatementSavepoints() const { return savepoints_.Enabled(); }
   void SetStatementSavepoints(bool value) { savepoints_.SetEnabled(value); }
@@ -123,6 +128,7 @@ class TODBCConnection {
   TStatementSavepoints savepoints_;
   // Autocommit off, as this connection set it.
   bool inTransaction_ = false;
+  int32_t lockWait_ = -1;
   TODBCEnvironment* environment_ = nullptr;
   bool keepConnection_ = true;
   bool loginPrompt_ = true;

@@ -35,15 +35,22 @@ TSavepointTexts SavepointTextsFor(TDBMSKind kind, const std::string& name) {
   }
 }
 
+void AddLockWait(TSavepointTexts& texts, TDBMSKind kind, int32_t waitMs, int32_t usualMs) {
+  if (kind != dbmsPostgreSQL || waitMs < 0 || usualMs < 0 || texts.Take.empty()) return;
+  texts.Take += ";SET LOCAL lock_timeout = " + std::to_string(waitMs);
+  texts.Release = "SET LOCAL lock_timeout = " + std::to_string(usualMs) + ";" + texts.Release;
+}
+
 bool TSavepoint::Supported(TDACTransaction& transaction) {
   const TDBMSKind kind = KindOf(transaction);
   if (SavepointTextsFor(kind, "x").Take.empty()) return false;
   return kind != dbmsPostgreSQL || transaction.GetConnection()->StatementSavepoints();
 }
 
-TSavepoint::TSavepoint(TDACTransaction& transaction)
+TSavepoint::TSavepoint(TDACTransaction& transaction, int32_t lockWaitMs)
     : connection_(transaction.GetConnection()),
       texts_(SavepointTextsFor(KindOf(transaction), NextName())) {
+  AddLockWait(texts_, KindOf(transaction), lockWaitMs, connection_->LockWait());
   Run(texts_.Take, true);
   open_ = true;
 }

@@ -151,6 +151,39 @@ TEST_P(ParamArrayTest, SavepointsKeepOrTakeBackTheirWork) {
   EXPECT_EQ(Scalar("SELECT CAST(sum(id) AS varchar(10)) FROM one_by_one"), "7");
 }
 
+// A savepoint taken with a short lock wait: on PostgreSQL the statements after it wait that
+// long for another session's lock, and once it is released or rolled back to, the
+// transaction's usual wait is back. The savepoint keeps and takes back its work as any other.
+TEST_P(ParamArrayTest, ASavepointsLockWaitEndsWithIt) {
+  TDACSQL insert;
+  AttachInsert(insert, "one_by_one");
+  const auto insertRow = [&](int i) { SetRow(insert, i), insert.ExecQuery(); };
+  insertRow(1);
+  const auto wait = [&] {
+    return IsPostgres() ? dactest::QueryScalar(*transaction_.GetConnection(), "SHOW lock_timeout")
+                        : std::string("-");
+  };
+  const std::string usual = wait();
+  {
+    TSavepoint kept(transaction_, 50);
+    EXPECT_EQ(wait(), IsPostgres() ? "50ms" : "-");
+    insertRow(2);
+    kept.Release();
+  }
+  EXPECT_EQ(wait(), usual);
+  {
+    TSavepoint takenBack(transaction_, 50);
+    insertRow(3);
+    takenBack.RollBack();
+  }
+  EXPECT_EQ(wait(), usual);
+  transaction_.Commit();
+  EXPECT_EQ(Scalar("SELECT CAST(sum(id) AS varchar(10)) FROM one_by_one"), "3");
+  if (IsPostgres()) {
+    EXPECT_EQ(usual, "1s");
+  }
+}
+
 TEST_P(ParamArrayTest, AStatementWithAResultIsRefused) {
   TDACSQL select;
   Attach(select, {"SELECT id FROM one_by_one WHERE id = :id"});
