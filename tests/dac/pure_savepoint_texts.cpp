@@ -7,6 +7,12 @@ using namespace dac;
 
 namespace {
 
+void ExpectTexts(const TSavepointTexts& texts, const TSavepointTexts& expected) {
+  EXPECT_EQ(texts.Take, expected.Take);
+  EXPECT_EQ(texts.Release, expected.Release);
+  EXPECT_EQ(texts.RollBack, expected.RollBack);
+}
+
 struct TTextsCase {
   const char* name;
   TDBMSKind kind;
@@ -16,10 +22,7 @@ struct TTextsCase {
 class SavepointTexts : public testing::TestWithParam<TTextsCase> {};
 
 TEST_P(SavepointTexts, TakeReleaseAndRollBackOfTheKind) {
-  const TSavepointTexts texts = SavepointTextsFor(GetParam().kind, "sp");
-  EXPECT_EQ(texts.Take, GetParam().expected.Take);
-  EXPECT_EQ(texts.Release, GetParam().expected.Release);
-  EXPECT_EQ(texts.RollBack, GetParam().expected.RollBack);
+  ExpectTexts(SavepointTextsFor(GetParam().kind, "sp"), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,9 +51,7 @@ class SavepointLockWait : public testing::TestWithParam<TLockWaitCase> {};
 TEST_P(SavepointLockWait, IsSetAfterTakingAndGivenBackBeforeReleasing) {
   TSavepointTexts texts = SavepointTextsFor(GetParam().kind, "sp");
   AddLockWait(texts, GetParam().kind, GetParam().wait, GetParam().usual);
-  EXPECT_EQ(texts.Take, GetParam().expected.Take);
-  EXPECT_EQ(texts.Release, GetParam().expected.Release);
-  EXPECT_EQ(texts.RollBack, GetParam().expected.RollBack);
+  ExpectTexts(texts, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
