@@ -52,12 +52,27 @@ std::pair<int, bool> TApplyRun::Run(int marked) {
   marked_ = marked;
   applied_ = 0;
   const size_t chunk = ChunkSize();
+  return chunk == 1 ? RunRowByRow() : RunInChunks(chunk);
+}
+
+std::pair<int, bool> TApplyRun::RunRowByRow() {
+  for (products_.First(); !products_.Eof(); products_.Next()) {
+    if (modify_.AsInteger() != 1) continue;
+    WriteRow();
+    FinishRow();
+    if (!Progress()) return {applied_, true};
+  }
+  return {applied_, false};
+}
+
+std::pair<int, bool> TApplyRun::RunInChunks(size_t chunk) {
   products_.First();
   for (;;) {
     const std::vector<db::TBookmark> rows = TakeMarkedRows(chunk);
     if (rows.empty()) return {applied_, false};
     const db::TBookmark resume = products_.Eof() ? db::TBookmark() : products_.GetBookmark();
-    if (!ApplyRows(rows)) return {applied_, applied_ < marked_};
+    // A stop asked for in the last chunk finds every row applied.
+    if (!ApplyChunk(rows)) return {applied_, applied_ < marked_};
     if (resume.empty()) return {applied_, false};
     products_.GotoBookmark(resume);
   }
@@ -70,16 +85,13 @@ std::vector<db::TBookmark> TApplyRun::TakeMarkedRows(size_t count) {
   return rows;
 }
 
-bool TApplyRun::ApplyRows(const std::vector<db::TBookmark>& rows) {
+bool TApplyRun::ApplyChunk(const std::vector<db::TBookmark>& rows) {
   const bool written = rows.size() > 1 && WriteByArrays(rows);
   bool goOn = true;
   for (const db::TBookmark& row : rows) {
     products_.GotoBookmark(row);
     if (!written) WriteRow();
-    ClearMark();
-    LogRow();
-    TakeNewCodesAsCurrent();
-    ++applied_;
+    FinishRow();
     // A stop between two rows of a written chunk comes at its end: its rows are in the
     // transaction and are logged with it.
     if (goOn && !Progress()) {
@@ -88,6 +100,13 @@ bool TApplyRun::ApplyRows(const std::vector<db::TBookmark>& rows) {
     }
   }
   return goOn;
+}
+
+void TApplyRun::FinishRow() {
+  ClearMark();
+  LogRow();
+  TakeNewCodesAsCurrent();
+  ++applied_;
 }
 
 bool TApplyRun::Progress() {

@@ -29,13 +29,17 @@ class TApplyRun {
     db::TField* chosen;
   };
 
+  std::pair<int, bool> RunRowByRow();
+  std::pair<int, bool> RunInChunks(size_t chunk);
   // The next marked rows from the cursor on, at most count; the cursor ends past them.
   std::vector<db::TBookmark> TakeMarkedRows(size_t count);
   // Rows per chunk: one where the transaction cannot take the savepoint a chunk needs.
   size_t ChunkSize();
   // Writes, unmarks and logs the rows; answers whether the walk goes on.
-  bool ApplyRows(const std::vector<db::TBookmark>& rows);
-  // Answers whether the user lets the walk go on after this row.
+  bool ApplyChunk(const std::vector<db::TBookmark>& rows);
+  // Unmarks and logs the current row once written.
+  void FinishRow();
+  // Answers whether the user lets the walk go on after the rows applied so far.
   bool Progress();
 
   // Writes the rows through parameter arrays after a savepoint; when any of it fails, takes
