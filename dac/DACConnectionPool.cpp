@@ -103,12 +103,13 @@ TODBCConnection* TDACConnectionPool::CreateEntry(TDACTransaction* transaction, i
   entry->CreatedTick = tickCount();
   TODBCConnection& connection = *entry->Connection;
   connection.SetKeepConnection(false);
+  const TDBMSKind kind = database_.DBMSKind();
   TStrings params =
-      PooledConnectionParams(database_.DBMSKind(), database_.Params(),
+      PooledConnectionParams(kind, database_.Params(),
                              transaction ? &transaction->Params() : nullptr, executableFileName());
   connection.SetParams(params);
   connection.SetLoginPrompt(false);
-  connection.SetStatementSavepoints(database_.DBMSKind() == dbmsPostgreSQL);
+  connection.SetStatementSavepoints(kind == dbmsPostgreSQL);
   entry->IsolationLevel = level;
   entry->LockWait = lockWait;
   for (int attempt = 1;; ++attempt) {

@@ -175,11 +175,11 @@ void TODBCCustomStatement::InternalUnprepare() {
     connectionHandle_ = SQL_NULL_HDBC;
     driverKindKnown_ = false;
     ForgetPrepared();
+    paramRows_.Clear();
   }
 }
 
 void TODBCCustomStatement::ForgetPrepared() {
-  paramRows_.Clear();
   preparedText_.clear();
   preparedTypes_.clear();
   boundParams_.clear();
@@ -194,6 +194,7 @@ void TODBCCustomStatement::ReleaseHandle() noexcept {
   driverKindKnown_ = false;
   prepared_ = false;
   ForgetPrepared();
+  paramRows_.Clear();
 }
 
 TODBCDriverKind TODBCCustomStatement::DriverKind() {
@@ -222,11 +223,12 @@ void TODBCCustomStatement::Check(SQLRETURN rc) const {
 
 void TODBCCustomStatement::Execute() {
   CheckClosed();
+  // Rows gathered for an array go first, in the order they were given.
+  ExecuteParamRows();
   if (!prepared_) Prepare();
   if (!params_.Empty()) BindParams();
   Notify(1);
-  BeforeExecution();
-  try {
+  RunGuarded([this] {
     // A warning (SQL_SUCCESS_WITH_INFO, a server notice for one) is a success: its result set
     // and row count are this execution's, and moving on to more results would lose them.
     const SQLRETURN rc = odbcapi::SQLExecute(handle_.Get());
@@ -240,10 +242,7 @@ void TODBCCustomStatement::Execute() {
       resultColumns_ = cursor_.ColumnCount();
       if (resultColumns_ > 0) cursor_.Open();
     }
-  } catch (...) {
-    ExecutionFailed();
-    throw;
-  }
+  });
   Notify(2);
 }
 

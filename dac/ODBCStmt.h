@@ -91,6 +91,17 @@ class TODBCCustomStatement : public TODBCClient {
   // Around each request that runs on the server: the connection's statement-level rollback.
   virtual void BeforeExecution() {}
   virtual void ExecutionFailed() noexcept {}
+  // Runs a request between the two.
+  template <typename TRequest>
+  void RunGuarded(TRequest&& request) {
+    BeforeExecution();
+    try {
+      request();
+    } catch (...) {
+      ExecutionFailed();
+      throw;
+    }
+  }
   // The driver kind of the connection of the statement handle, asked once per allocation.
   TODBCDriverKind DriverKind();
   // Forgets the statement handle without driver calls (the connection is going away).

@@ -26,20 +26,28 @@ class TArrayAttributes {
  public:
   TArrayAttributes(SQLHSTMT handle, SQLULEN rows, SQLUSMALLINT* statuses, SQLULEN* processed)
       : handle_(handle) {
-    Set(SQL_ATTR_PARAM_BIND_TYPE, SQLPOINTER(SQL_PARAM_BIND_BY_COLUMN));
-    Set(SQL_ATTR_PARAMSET_SIZE, SQLPOINTER(rows));
-    Set(SQL_ATTR_PARAM_STATUS_PTR, statuses);
-    Set(SQL_ATTR_PARAMS_PROCESSED_PTR, processed);
+    try {
+      Set(SQL_ATTR_PARAM_BIND_TYPE, SQLPOINTER(SQL_PARAM_BIND_BY_COLUMN));
+      Set(SQL_ATTR_PARAM_STATUS_PTR, statuses);
+      Set(SQL_ATTR_PARAMS_PROCESSED_PTR, processed);
+      Set(SQL_ATTR_PARAMSET_SIZE, SQLPOINTER(rows));
+    } catch (...) {
+      Reset();  // no later execution may write through these pointers or read arrays
+      throw;
+    }
   }
-  ~TArrayAttributes() {
-    odbcapi::SQLSetStmtAttr(handle_, SQL_ATTR_PARAMSET_SIZE, SQLPOINTER(1), 0);
-    odbcapi::SQLSetStmtAttr(handle_, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
-    odbcapi::SQLSetStmtAttr(handle_, SQL_ATTR_PARAMS_PROCESSED_PTR, nullptr, 0);
-  }
+  ~TArrayAttributes() { Reset(); }
   TArrayAttributes(const TArrayAttributes&) = delete;
   TArrayAttributes& operator=(const TArrayAttributes&) = delete;
 
  private:
+  // Back to single rows. A destructor cannot report a failure here: the execution's own
+  // result is what the caller sees.
+  void Reset() noexcept {
+    odbcapi::SQLSetStmtAttr(handle_, SQL_ATTR_PARAMSET_SIZE, SQLPOINTER(1), 0);
+    odbcapi::SQLSetStmtAttr(handle_, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
+    odbcapi::SQLSetStmtAttr(handle_, SQL_ATTR_PARAMS_PROCESSED_PTR, nullptr, 0);
+  }
   void Set(SQLINTEGER attribute, SQLPOINTER value) {
     ODBCCheck(SQL_HANDLE_STMT, handle_, odbcapi::SQLSetStmtAttr(handle_, attribute, value, 0));
   }
@@ -52,13 +60,7 @@ void TODBCCustomStatement::RequireNoResult() {
   if (resultColumns_ < 0) {
     // The driver may have the server parse the text to answer.
     SQLSMALLINT count = 0;
-    BeforeExecution();
-    try {
-      Check(odbcapi::SQLNumResultCols(handle_.Get(), &count));
-    } catch (...) {
-      ExecutionFailed();
-      throw;
-    }
+    RunGuarded([&] { Check(odbcapi::SQLNumResultCols(handle_.Get(), &count)); });
     resultColumns_ = count;
   }
   if (resultColumns_ > 0) throw db::EDatabaseError(LoadResString(&SArrayWithResult));
@@ -82,8 +84,7 @@ void TODBCCustomStatement::AddParamRow() {
     // too big to be copied into every row's element.
     const TODBCParam& param = params_.Items(i);
     if (param.DataSize() > kArrayElementLimit) {
-      ExecuteParamRows();
-      Execute();
+      Execute();  // after the rows gathered so far
       return;
     }
     const SQLLEN indicator = b.cType == SQL_C_CHAR ? SQL_NTS : param.DataSize();
@@ -116,13 +117,7 @@ void TODBCCustomStatement::ExecuteParamRows() {
   SQLULEN processed = kNotCounted;
   TArrayAttributes attributes(handle_.Get(), count, statuses.data(), &processed);
   Notify(1);
-  BeforeExecution();
-  try {
-    CheckArrayExecution(odbcapi::SQLExecute(handle_.Get()), statuses, processed);
-  } catch (...) {
-    ExecutionFailed();
-    throw;
-  }
+  RunGuarded([&] { CheckArrayExecution(odbcapi::SQLExecute(handle_.Get()), statuses, processed); });
   Notify(2);
 }
 

@@ -5,6 +5,8 @@
 #include "dac/DACDatabase.h"
 #include "dac/DACTransaction.h"
 #include "dac/ODBCConnection.h"
+#include "dac/ODBCStmtConsts.h"
+#include "toolkit/db/DBTypes.h"
 
 namespace dac {
 namespace {
@@ -48,9 +50,14 @@ bool TSavepoint::Supported(TDACTransaction& transaction) {
 }
 
 TSavepoint::TSavepoint(TDACTransaction& transaction, int32_t lockWaitMs)
-    : connection_(transaction.GetConnection()),
-      texts_(SavepointTextsFor(KindOf(transaction), NextName())) {
-  AddLockWait(texts_, KindOf(transaction), lockWaitMs, connection_->LockWait());
+    : connection_(nullptr) {
+  // Outside a transaction a savepoint would be committed with its own statement.
+  if (!transaction.Active()) transaction.StartTransaction();
+  connection_ = transaction.GetConnection();
+  const TDBMSKind kind = KindOf(transaction);
+  texts_ = SavepointTextsFor(kind, NextName());
+  if (texts_.Take.empty()) throw db::EDatabaseError(LoadResString(&SNoSavepoints));
+  AddLockWait(texts_, kind, lockWaitMs, connection_->LockWait());
   Run(texts_.Take, true);
   open_ = true;
 }

@@ -13,18 +13,23 @@ void TStatementSavepoints::Run(SQLHDBC connection, const std::string& text) {
                                    SQL_NTS));
 }
 
+namespace {
+const std::string kTake = std::string("SAVEPOINT ") + kStatementSavepoint;
+const std::string kRelease = std::string("RELEASE SAVEPOINT ") + kStatementSavepoint;
+const std::string kReleaseAndTake = kRelease + ";" + kTake;
+const std::string kRollBack = std::string("ROLLBACK TO SAVEPOINT ") + kStatementSavepoint;
+}  // namespace
+
 void TStatementSavepoints::BeforeStatement(SQLHDBC connection) {
   if (!enabled_) return;
-  const std::string name = kStatementSavepoint;
-  Run(connection, pending_ ? "RELEASE SAVEPOINT " + name + ";SAVEPOINT " + name
-                           : "SAVEPOINT " + name);
+  Run(connection, pending_ ? kReleaseAndTake : kTake);
   pending_ = true;
 }
 
 void TStatementSavepoints::StatementFailed() noexcept {
   if (!enabled_ || !pending_ || !handle_) return;
   try {
-    Run(SQL_NULL_HDBC, std::string("ROLLBACK TO SAVEPOINT ") + kStatementSavepoint);
+    Run(SQL_NULL_HDBC, kRollBack);
   } catch (...) {
     // A lost connection or an ended transaction: nothing is left to take back.
   }
@@ -32,11 +37,10 @@ void TStatementSavepoints::StatementFailed() noexcept {
 
 void TStatementSavepoints::RunProgramCommand(SQLHDBC connection, const std::string& text,
                                              bool taking) {
-  if (enabled_ && taking && pending_) {
-    Run(connection, std::string("RELEASE SAVEPOINT ") + kStatementSavepoint);
-    pending_ = false;
-  }
-  Run(connection, text);
+  // One round trip: the pending guard goes with the command that takes the savepoint.
+  const bool releaseFirst = enabled_ && taking && pending_;
+  Run(connection, releaseFirst ? kRelease + ";" + text : text);
+  if (releaseFirst) pending_ = false;
   if (!taking) pending_ = false;
 }
 

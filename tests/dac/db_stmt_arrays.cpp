@@ -151,37 +151,39 @@ TEST_P(ParamArrayTest, SavepointsKeepOrTakeBackTheirWork) {
   EXPECT_EQ(Scalar("SELECT CAST(sum(id) AS varchar(10)) FROM one_by_one"), "7");
 }
 
-// A savepoint taken with a short lock wait: on PostgreSQL the statements after it wait that
-// long for another session's lock, and once it is released or rolled back to, the
-// transaction's usual wait is back. The savepoint keeps and takes back its work as any other.
-TEST_P(ParamArrayTest, ASavepointsLockWaitEndsWithIt) {
+// Rows gathered for an array and not yet executed go before a single execution, in order.
+TEST_P(ParamArrayTest, GatheredRowsGoBeforeASingleExecution) {
+  TDACSQL insert;
+  AttachInsert(insert, "by_arrays");
+  for (int i = 1; i <= 3; ++i) {
+    SetRow(insert, i);
+    insert.AddRow();
+  }
+  SetRow(insert, 4);
+  insert.ParamByName("price").SetAsInteger(7);  // another type: prepared again on PostgreSQL
+  insert.ExecQuery();
+  EXPECT_EQ(insert.ParamRowCount(), 0u);
+  transaction_.Commit();
+  EXPECT_EQ(Scalar("SELECT count(*) FROM by_arrays"), "4");
+}
+
+// Taken after the transaction ended, a savepoint starts the next one rather than running
+// outside any (where the server refuses it or commits its work at once).
+TEST_P(ParamArrayTest, ASavepointStartsTheTransaction) {
+  transaction_.Commit();
   TDACSQL insert;
   AttachInsert(insert, "one_by_one");
-  const auto insertRow = [&](int i) { SetRow(insert, i), insert.ExecQuery(); };
-  insertRow(1);
-  const auto wait = [&] {
-    return IsPostgres() ? dactest::QueryScalar(*transaction_.GetConnection(), "SHOW lock_timeout")
-                        : std::string("-");
-  };
-  const std::string usual = wait();
   {
-    TSavepoint kept(transaction_, 50);
-    EXPECT_EQ(wait(), IsPostgres() ? "50ms" : "-");
-    insertRow(2);
-    kept.Release();
+    TSavepoint savepoint(transaction_);
+    EXPECT_TRUE(transaction_.Active());
+    SetRow(insert, 1);
+    insert.ExecQuery();
+    savepoint.RollBack();
   }
-  EXPECT_EQ(wait(), usual);
-  {
-    TSavepoint takenBack(transaction_, 50);
-    insertRow(3);
-    takenBack.RollBack();
-  }
-  EXPECT_EQ(wait(), usual);
+  SetRow(insert, 2);
+  insert.ExecQuery();
   transaction_.Commit();
-  EXPECT_EQ(Scalar("SELECT CAST(sum(id) AS varchar(10)) FROM one_by_one"), "3");
-  if (IsPostgres()) {
-    EXPECT_EQ(usual, "1s");
-  }
+  EXPECT_EQ(Scalar("SELECT CAST(sum(id) AS varchar(10)) FROM one_by_one"), "2");
 }
 
 TEST_P(ParamArrayTest, AStatementWithAResultIsRefused) {
@@ -197,5 +199,41 @@ TEST_P(ParamArrayTest, AStatementWithAResultIsRefused) {
 }
 
 INSTANTIATE_FOR_BOTH_DATABASES(ParamArrayTest);
+
+class SavepointLockWaitTest : public ParamArrayTest {};
+
+// A savepoint taken with a short lock wait (PostgreSQL only: elsewhere the wait is the
+// driver's, per connection): the statements after it wait that long for another session's
+// lock, and once it is released or rolled back to, the transaction's usual wait is back. The
+// savepoint keeps and takes back its work as any other.
+TEST_P(SavepointLockWaitTest, EndsWithTheSavepoint) {
+  TDACSQL insert;
+  AttachInsert(insert, "one_by_one");
+  const auto insertRow = [&](int i) { SetRow(insert, i), insert.ExecQuery(); };
+  insertRow(1);
+  const auto wait = [&] {
+    return dactest::QueryScalar(*transaction_.GetConnection(), "SHOW lock_timeout");
+  };
+  const std::string usual = wait();
+  {
+    TSavepoint kept(transaction_, 50);
+    EXPECT_EQ(wait(), "50ms");
+    insertRow(2);
+    kept.Release();
+  }
+  EXPECT_EQ(wait(), usual);
+  {
+    TSavepoint takenBack(transaction_, 50);
+    insertRow(3);
+    takenBack.RollBack();
+  }
+  EXPECT_EQ(wait(), usual);
+  transaction_.Commit();
+  EXPECT_EQ(Scalar("SELECT CAST(sum(id) AS varchar(10)) FROM one_by_one"), "3");
+  EXPECT_NE(usual, "0");  // the pool bounds every wait
+}
+
+INSTANTIATE_TEST_SUITE_P(PostgreSQLOnly, SavepointLockWaitTest,
+                         testing::Values(testdb::Kind::PostgreSQL), dactest::KindParamName);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/dac/support_call_log.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace dactest {
 namespace {
@@ -33,6 +34,8 @@ struct TRecorder<Entry, R (*)(A...)> {
 }  // namespace
 
 TODBCCallLog::TODBCCallLog() {
+  // A second log would take the first one's recorders for the driver manager's entry points.
+  if (gCalls) throw std::logic_error("one ODBC call log at a time");
   static std::vector<std::string> calls;
   calls.clear();
   gCalls = &calls;
