@@ -8,6 +8,9 @@
 namespace conversion {
 
 void TConversion::ApplyConversion() {
+  // A failure on the way must not leave the figures of an earlier apply to be read.
+  lastApplied_ = 0;
+  lastStopped_ = false;
   if (!MDProducts.Active()) return;
   MDProducts.CheckBrowseMode();
   TViewSuspension suspended(MDProducts);
@@ -17,8 +20,6 @@ void TConversion::ApplyConversion() {
   QNewAuxIvas.Open();
   QOldAuxIvas.Open();
   const TRegionTaxes newSide(QNewAuxIvas), oldSide(QOldAuxIvas);
-  lastApplied_ = 0;
-  lastStopped_ = false;
   const int marked = OnProgress ? CountMarked() : 0;
   std::tie(lastApplied_, lastStopped_) = TApplyRun(*this, newSide, oldSide).Run(marked);
 }

@@ -28,7 +28,9 @@ TCommandProgress::TCommandProgress(QWidget* parent, const QString& label, TConve
 TCommandProgress::~TCommandProgress() { engine_.OnProgress = nullptr; }
 
 bool TCommandProgress::Report(int done, int total) {
-  if (done > 1 && done < total && sinceRedraw_.elapsed() < kRedrawMs) return !dialog_->wasCanceled();
+  // On time alone: a count taken before the command may be short, and every later row would
+  // then look like the last one.
+  if (done > 1 && sinceRedraw_.elapsed() < kRedrawMs) return !dialog_->wasCanceled();
   sinceRedraw_.restart();
   if (dialog_->maximum() != total) dialog_->setMaximum(total);
   dialog_->setLabelText(dialog_->labelText().section('\n', 0, 0) +

@@ -205,6 +205,16 @@ TEST_P(WindowTest, ExportarSavesTheLogOrSaysWhyNot) {
   EXPECT_NE(answers.Shown()[0].text.indexOf("/etc/passwd/modificados.csv"), -1);
 }
 
+// Presses the progress dialog's cancel button once the dialog is shown.
+class TCancelOnShow : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->objectName() == "ProgressDialog")
+      QMetaObject::invokeMethod(watched, "cancel", Qt::QueuedConnection);
+    return false;
+  }
+};
+
 TEST_P(WindowTest, CancelDuringAnApplyStopsBetweenTwoRowsAndSaysHowManyWereApplied) {
   Open();
   Click("BTN_Preview");
@@ -213,20 +223,15 @@ TEST_P(WindowTest, CancelDuringAnApplyStopsBetweenTwoRowsAndSaysHowManyWereAppli
   // Row by row, so that a stop can come between any two of three rows (in chunks it comes at
   // a chunk's end: the engine's tests hold that).
   window->Engine().SetApplyChunkSize(1);
-  // The user presses "Cancelar" as soon as the dialog shows.
-  QTimer canceller;
-  canceller.setInterval(1);
-  QObject::connect(&canceller, &QTimer::timeout, [&] {
-    if (auto* dialog = window->findChild<QProgressDialog*>("ProgressDialog"); dialog && dialog->isVisible())
-      dialog->cancel();
-  });
-  canceller.start();
+  // The user presses "Cancelar" as soon as the dialog shows: the press is handled with the
+  // events of the row that showed it.
+  TCancelOnShow canceller;
+  qApp->installEventFilter(&canceller);
   TScriptedAnswers answers;
   Click("BTN_Apply");
-  canceller.stop();
+  qApp->removeEventFilter(&canceller);
   const int applied = window->Engine().LastApplied();
-  EXPECT_GE(applied, 1);
-  EXPECT_LT(applied, 3);
+  EXPECT_EQ(applied, 1);
   EXPECT_EQ(window->Engine().MDModified.RecordCount(), applied);
   EXPECT_EQ(Stored(3, "MODIFY"), 1);
   ASSERT_EQ(answers.Shown().size(), 1u);
