@@ -256,3 +256,50 @@ TEST(Capacity, HundredThousandProductsWithManyTextChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows taken from another table: only from one of the same stored fields, in the same order
+// and of the same sizes, and a table taking its own rows keeps them.
+struct TTakeCase {
+  const char* name;
+  std::vector<std::pair<const char*, int>> sourceFields;  // name and text width (0: integer)
+  bool taken;
+};
+
+class TakingRows : public testing::TestWithParam<TTakeCase> {};
+
+void Define(db::TMemTable& table, const std::vector<std::pair<const char*, int>>& fields) {
+  for (const auto& [name, width] : fields)
+    table.AddField(name, width ? db::ftString : db::ftInteger, width);
+  table.Open();
+}
+
+TEST_P(TakingRows, OnlyFromATableOfTheSameFields) {
+  db::TMemTable target, source;
+  Define(target, {{"CODE", 0}, {"NAME", 40}});
+  Define(source, GetParam().sourceFields);
+  source.Append();
+  source.Fields()[0].SetAsInteger(7);
+  source.Post();
+  if (!GetParam().taken) {
+    EXPECT_THROW(target.TakeRows(source), db::EDatabaseError);
+    EXPECT_EQ(source.RecordCount(), 1);
+    return;
+  }
+  target.TakeRows(source);
+  EXPECT_EQ(target.RecordCount(), 1);
+  EXPECT_EQ(source.RecordCount(), 0);
+  target.TakeRows(target);
+  EXPECT_EQ(target.RecordCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TakingRows,
+    testing::Values(TTakeCase{"SameFields", {{"code", 0}, {"name", 40}}, true},
+                    TTakeCase{"OtherOrder", {{"NAME", 40}, {"CODE", 0}}, false},
+                    TTakeCase{"OtherWidth", {{"CODE", 0}, {"NAME", 20}}, false},
+                    TTakeCase{"OtherName", {{"CODE", 0}, {"LABEL", 40}}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <typeinfo>
+#include <vector>
 
 #include "toolkit/db/FieldClasses.h"
 #include "toolkit/db/MemTable.h"
@@ -330,14 +332,28 @@ void TMemTable::LoadFromDataSet(TDataSet& source, const TFieldMapping& mapping, 
   EndUpdate();
 }
 
+namespace {
+
+// The stored fields in order, by name, type and size: rows of tables that differ in any of
+// them would be read as other values.
+std::vector<std::tuple<std::string, TFieldType, int>> StoredFields(TMemTable& table) {
+  std::vector<std::tuple<std::string, TFieldType, int>> fields;
+  for (int i = 0; i < table.FieldCount(); ++i) {
+    const TField& field = table.Fields()[i];
+    if (field.FieldKind() == fkData)
+      fields.emplace_back(Utf8UpperCase(field.FieldName()), field.DataType(), field.Size());
+  }
+  return fields;
+}
+
+}  // namespace
+
 void TMemTable::TakeRows(TMemTable& source) {
   CheckActive();
   source.CheckActive();
-  if (store_.ColumnCount() != source.store_.ColumnCount())
+  if (&source == this) return;
+  if (StoredFields(*this) != StoredFields(source))
     throw EDatabaseError("The tables do not have the same fields");
-  for (int column = 0; column < store_.ColumnCount(); ++column)
-    if (store_.Kind(column) != source.store_.Kind(column))
-      throw EDatabaseError("The tables do not have the same fields");
   CheckBrowseMode();
   source.CheckBrowseMode();
   std::swap(store_, source.store_);
