@@ -8,17 +8,10 @@
 #include "dac/ODBCApi.h"
 #include "dac/ODBCConnection.h"
 #include "dac/ODBCError.h"
+#include "toolkit/db/TextUtils.h"
 
 namespace dac {
 namespace {
-
-// Data-source names are ASCII; the driver manager matches them without regard to case.
-bool sameNameAscii(const std::string& a, const std::string& b) {
-  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 // The SQLite driver loads the installer library at each connect by data source to read the
 // source's odbc.ini entries, and unloads it again: the library's cache of those entries is
@@ -95,7 +88,8 @@ std::string TODBCEnvironment::DataSourceDriver(const std::string& dataSource) {
     ODBCCheck(SQL_HANDLE_ENV, handle_.Get(), rc);
     // A name or driver cut at its buffer's end cannot be the one asked for or be trusted.
     bool whole = nameLength < SQLSMALLINT(sizeof name) && driverLength < SQLSMALLINT(sizeof driver);
-    if (whole && sameNameAscii(name, dataSource)) return driver;
+    // The driver manager matches data-source names without regard to case.
+    if (whole && db::SameName(name, dataSource)) return driver;
     direction = SQL_FETCH_NEXT;
   }
 }

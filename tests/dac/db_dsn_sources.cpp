@@ -13,6 +13,7 @@
 
 #include "dac/DACDatabase.h"
 #include "tests/dac/support_dac.h"
+#include "toolkit/db/TextUtils.h"
 #include "toolkit/db/DBTypes.h"
 
 using namespace dac;
@@ -80,14 +81,8 @@ class DataSourceTest : public RealDatabaseTest {
   bool hadIni_ = false;
 };
 
-std::string upperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return text;
-}
-
 TEST_P(DataSourceTest, ConnectsByDataSourceNameAndRunsAQuery) {
-  for (const std::string& name : {dataSource_, upperAscii(dataSource_)}) {
+  for (const std::string& name : {dataSource_, db::Utf8UpperCase(dataSource_)}) {
     SCOPED_TRACE(name);
     TDACDatabase database;
     database.SetLoginPrompt(false);

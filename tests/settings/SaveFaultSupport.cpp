@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <climits>
 #include <filesystem>
 #include <regex>
@@ -15,6 +17,12 @@
 #include "tests/settings/SettingsTestSupport.h"
 
 namespace settingstest {
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
 namespace {
 
 constexpr uid_t kNobody = 65534;

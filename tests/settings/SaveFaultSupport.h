@@ -15,6 +15,9 @@ namespace settingstest {
 // digits>.tmp".
 std::vector<std::string> TemporariesOf(const std::string& folder, const std::string& fileName);
 
+// The permission bits of a file (a failure to read them fails the test).
+mode_t ModeOf(const std::string& path);
+
 // Every entry of folder with its bytes (folders as "<folder>").
 std::map<std::string, std::string> FolderContents(const std::string& folder);
 

@@ -98,23 +98,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- temporaries
 
-mode_t ModeOf(const std::string& path) {
-  struct stat info {};
-  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
-
 TEST(ReplacingWriteTest, AFileKeepsItsModeAndANewOneGetsTheModeOfNewFiles) {
   const std::string folder = settingstest::NewFolder("modes");
   const std::string kept = folder + "/kept.ini", made = folder + "/made.ini";
   settingstest::WriteFile(kept, "old");
   chmod(kept.c_str(), 0600);
   settings::WriteFileReplacing(kept, "new");
-  EXPECT_EQ(ModeOf(kept), 0600u);
+  EXPECT_EQ(settingstest::ModeOf(kept), 0600u);
   const mode_t mask = umask(022);
   umask(mask);
   settings::WriteFileReplacing(made, "new");
-  EXPECT_EQ(ModeOf(made), 0666u & ~mask);
+  EXPECT_EQ(settingstest::ModeOf(made), 0666u & ~mask);
   EXPECT_EQ(settingstest::ReadFile(made), "new");
 }
 

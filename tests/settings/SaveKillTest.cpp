@@ -43,12 +43,6 @@ long Last(const TChildProcess& child, const char* name, long none) {
   return last;
 }
 
-mode_t ModeOf(const std::string& path) {
-  struct stat info {};
-  stat(path.c_str(), &info);
-  return info.st_mode & 07777;
-}
-
 // Where a trial's kill falls: anywhere in a save (reading, changing, writing, renaming), or
 // while the temporary is being written and synced.
 enum class TMoment { AnywhereInASave, WhileWriting };
@@ -124,14 +118,14 @@ TEST_P(SaveKillTest, LeavesThePreviousFileOrTheNewOneWholeAndTheNextSaveRemovesI
     const bool fresh = !previous && saving > saved && bytes == Expected(saving);
     ASSERT_TRUE(previous || fresh) << "a file of " << bytes.size() << " bytes is neither version " << saved
                                    << " nor version " << saving;
-    EXPECT_EQ(ModeOf(path), kFileMode);
+    EXPECT_EQ(settingstest::ModeOf(path), kFileMode);
     newFileKept += fresh;
     version = fresh ? saving : saved;
     const std::vector<std::string> left = settingstest::TemporariesOf(folder_, name);
     ASSERT_LE(left.size(), 1u);
     if (!left.empty()) {
       ++killedMidWrite;
-      EXPECT_EQ(ModeOf(folder_ + "/" + left[0]), kFileMode) << "a temporary has its file's mode";
+      EXPECT_EQ(settingstest::ModeOf(folder_ + "/" + left[0]), kFileMode) << "a temporary has its file's mode";
     }
     // The next run of the window saves again.
     settingstest::SaveVersion(kind, path, ++version);
