@@ -1,6 +1,7 @@
 // The Qt data grid's own layout bytes, as the grid layout store hands them to the grid: any
-// bytes go to ApplyLayout of a real grid over an in-memory table, laid out like the
-// conversion window's product grid (two bands, hidden columns, a lookup and a check box).
+// bytes go to ApplyLayout of a real grid over an in-memory table: the grid tests' grid, laid
+// out like the conversion window's product grid (two bands, hidden columns, lookups and a
+// check box).
 // Bytes the grid cannot read raise a settings error and change nothing of the grid: column
 // order, widths, visibility, sort, filters, grouping, the rows it shows. Bytes it reads give a
 // layout that, saved and applied again, to the same grid or to a new one, gives the same grid,
@@ -12,25 +13,19 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fuzz/FuzzCheck.h"
 #include "settings/SettingsError.h"
+#include "tests/ui/GridWorld.h"
 #include "toolkit/db/DataLink.h"
 #include "toolkit/db/MemTable.h"
 #include "toolkit/ui/DataGrid.h"
 
 namespace {
 
-struct TProductRow {
-  int Code;
-  const char* Name;
-  const char* Family;
-  double Price;
-  int NewTableTax;  // 0: empty
-  int Modify;       // -1: empty
-};
-
-constexpr TProductRow kProducts[] = {
+// Some rows with a chosen tax, checked or not, so that sorting and filtering on them matter.
+const std::vector<uitest::TProduct> kProducts = {
     {101, "Agua", "Bebidas", 0.80, 0, -1},   {102, "Sumo", "Bebidas", 1.50, 3, 1},
     {103, "Café", "Bebidas", 0.70, 0, 0},    {201, "Bifana", "Pratos", 3.50, 2, 1},
     {202, "Prego", "Pratos", 4.00, 0, 0},    {203, "Arroz", "Pratos", 2.00, 4, -1},
@@ -47,52 +42,15 @@ struct TWorld {
   db::TDataSource taxSource{&taxes}, productSource{&products};
 
   TWorld() {
-    taxes.AddField("CODE", db::ftInteger);
-    taxes.AddField("NAME", db::ftString, 40);
-    taxes.Open();
-    for (const auto& [code, text] : {std::pair{4, "Intermédia 13%"}, {1, "Isento"}, {3, "Normal 23%"}, {2, "Reduzida 6%"}}) {
-      taxes.Append();
-      taxes.FieldByName("CODE").SetAsInteger(code);
-      taxes.FieldByName("NAME").SetAsString(text);
-      taxes.Post();
-    }
-    products.AddField("PRODUCT_CODE", db::ftInteger);
-    products.AddField("PRODUCT_NAME", db::ftString, 40);
-    products.AddField("FAMILY_NAME", db::ftString, 40);
-    products.AddField("PRICE", db::ftFloat);
-    products.AddField("NEW_TABLE_TAX", db::ftInteger);
-    products.AddField("MODIFY", db::ftSmallint);
-    products.Open();
-    for (const TProductRow& row : kProducts) AddProduct(row);
-    products.First();
+    uitest::MakeTaxes(taxes);
+    uitest::MakeProducts(products, kProducts);
   }
 
-  void AddProduct(const TProductRow& row) {
-    products.Append();
-    products.FieldByName("PRODUCT_CODE").SetAsInteger(row.Code);
-    products.FieldByName("PRODUCT_NAME").SetAsString(row.Name);
-    products.FieldByName("FAMILY_NAME").SetAsString(row.Family);
-    products.FieldByName("PRICE").SetAsFloat(row.Price);
-    if (row.NewTableTax != 0) products.FieldByName("NEW_TABLE_TAX").SetAsInteger(row.NewTableTax);
-    if (row.Modify >= 0) products.FieldByName("MODIFY").SetAsInteger(row.Modify);
-    products.PostWithoutBeforePost();
-  }
-
-  // A grid as the window builds its product grid, plus a column whose field the table lacks.
+  // The grid tests' grid, plus a column whose field the table lacks.
   std::unique_ptr<ui::TDataGrid> MakeGrid() {
     auto grid = std::make_unique<ui::TDataGrid>();
-    grid->SetKeyFieldNames("PRODUCT_CODE");
-    grid->AddBand("Actual");
-    grid->AddBand("Novo");
-    grid->AddColumn("PRODUCT_CODE", "Cód. Artigo", 0).SetVisible(false);
-    grid->AddColumn("PRODUCT_NAME", "Artigo", 0).SetWidth(140);
-    grid->AddColumn("FAMILY_NAME", "Família", 0).SetWidth(110);
-    grid->AddColumn("PRICE", "Preço", 0).SetWidth(70);
+    uitest::ConfigureGrid(*grid, productSource, taxSource);
     grid->AddColumn("OLD_FIELD", "Antigo", 0).SetVisible(false);
-    for (int i = 0; i < grid->ColumnCount(); ++i) grid->Column(i).SetReadOnly(true);
-    grid->AddColumn("NEW_TABLE_TAX", "IVA Mesa", 1).SetLookup(&taxSource, "CODE", "NAME");
-    grid->AddColumn("MODIFY", "Modificar", 1).SetCheckBox();
-    grid->SetDataSource(&productSource);
     grid->resize(900, 400);
     return grid;
   }
