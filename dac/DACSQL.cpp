@@ -24,7 +24,7 @@ void TDACSQL::CreateParams() {
   // The statement keeps sending the text processed at the last change of SQL.
   params.ParseSQL(SQLText(), true);
   FindFirstOfNames();
-  described_ = false;  // new items: the description is theirs to get
+  describedCount_ = kNotDescribed;  // new items: the description is theirs to get
   for (size_t i = 0; i < params.Count(); ++i) {
     TODBCParam& param = params.Items(i);
     param.SetParamType(db::ptInput);
@@ -40,8 +40,7 @@ void TDACSQL::PrepareAndDescribe() {
   // The writers keep the described types, so describing the same list again would tell
   // nothing new; a list that grew is counted against the markers again.
   TODBCParams& params = OwnParams();
-  if (described_ && describedCount_ == params.Count()) return;
-  described_ = true;
+  if (describedCount_ == params.Count()) return;
   describedCount_ = params.Count();
   if (!SupportsDescribeParam()) return;  // the driver's answer, kept per connection
   DescribeParams(Connection(), StatementHandle(), params.Count(),
@@ -96,19 +95,19 @@ void TDACSQL::AttachTransactionConnection() {
 
 void TDACSQL::InternalPrepare() {
   AttachTransactionConnection();
-  described_ = false;
+  describedCount_ = kNotDescribed;
   TODBCStatement::InternalPrepare();
 }
 
 void TDACSQL::InternalUnprepare() {
   TODBCStatement::InternalUnprepare();
   paramsCreated_ = false;
-  described_ = false;
+  describedCount_ = kNotDescribed;
 }
 
 void TDACSQL::SQLChanged() {
   paramsCreated_ = false;
-  described_ = false;
+  describedCount_ = kNotDescribed;
   firstOfName_.clear();
   TODBCStatement::SQLChanged();
 }

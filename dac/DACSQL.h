@@ -56,8 +56,9 @@ class TDACSQL : public TODBCStatement {
   void FindFirstOfNames();
 
   bool paramsCreated_ = false;
-  bool described_ = false;
-  size_t describedCount_ = 0;
+  // Parameters described at the last prepare; kNotDescribed until they are.
+  static constexpr size_t kNotDescribed = ~size_t(0);
+  size_t describedCount_ = kNotDescribed;
   std::vector<size_t> firstOfName_;
   TDACTransaction* transaction_ = nullptr;
   TDACDatabase* database_ = nullptr;
