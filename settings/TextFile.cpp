@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -87,6 +88,12 @@ void RemoveStaleTemporaries(const std::string& path) {
   closedir(folder);
 }
 
+std::atomic<TSaveStepObserver> saveStepObserver{nullptr};
+
+void Reached(TSaveStep step, const std::string& path) {
+  if (const TSaveStepObserver observer = saveStepObserver.load()) observer(step, path);
+}
+
 // Makes a rename in the folder survive a crash of the machine. The new file is in place
 // already, so a folder that cannot be synced does not fail the save.
 void SyncFolder(const std::string& path) {
@@ -121,7 +128,7 @@ class TTemporaryFile {
   TTemporaryFile(const TTemporaryFile&) = delete;
   TTemporaryFile& operator=(const TTemporaryFile&) = delete;
 
-  void Write(const std::string& bytes) {
+  void Write(std::string_view bytes) {
     for (std::size_t done = 0; done < bytes.size();) {
       const ssize_t written = write(fd_, bytes.data() + done, bytes.size() - done);
       if (written < 0 && errno == EINTR) continue;
@@ -134,6 +141,7 @@ class TTemporaryFile {
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) Fail(target_, "close", errno);
+    Reached(TSaveStep::TemporarySynced, target_);
     if (rename(name_.c_str(), target_.c_str()) != 0) Fail(target_, "rename", errno);
     renamed_ = true;
   }
@@ -167,10 +175,18 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 void WriteFileReplacing(const std::string& path, const std::string& bytes) {
   RemoveStaleTemporaries(path);
   TTemporaryFile temporary(path);
-  temporary.Write(bytes);
+  Reached(TSaveStep::TemporaryCreated, path);
+  // In two halves, so that a save can be watched with its temporary half written.
+  const std::string_view whole = bytes;
+  temporary.Write(whole.substr(0, whole.size() / 2));
+  Reached(TSaveStep::HalfWritten, path);
+  temporary.Write(whole.substr(whole.size() / 2));
   temporary.Commit();
+  Reached(TSaveStep::Renamed, path);
   SyncFolder(path);
 }
+
+TSaveStepObserver SetSaveStepObserver(TSaveStepObserver observer) { return saveStepObserver.exchange(observer); }
 
 void KeepDamagedFileAside(const std::string& path, const std::string& bytes) {
   WriteFileReplacing(path + ".bak", bytes);

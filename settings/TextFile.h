@@ -17,6 +17,13 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // takes) are removed first; other files are never touched. Throws ESettingsError on failure.
 void WriteFileReplacing(const std::string& path, const std::string& bytes);
 
+// The steps of a replacing write, in order. A test that must end a save at a chosen moment
+// watches them; nothing else does.
+enum class TSaveStep { TemporaryCreated, HalfWritten, TemporarySynced, Renamed };
+using TSaveStepObserver = void (*)(TSaveStep step, const std::string& path);
+// Sets the process's observer of save steps (nullptr: none), answers the previous one.
+TSaveStepObserver SetSaveStepObserver(TSaveStepObserver observer);
+
 // Keeps the damaged content of a settings file (bytes, as read from path) in path + ".bak",
 // replacing an earlier one, so that a save can write a fresh file without losing it. The file
 // at path stays as it is until the fresh one replaces it. Throws ESettingsError on failure.
