@@ -13,6 +13,10 @@ options=()
 [ -f "$dict" ] && options+=(-dict="$dict")
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Leaks inside the system's libraries that Qt loads (fontconfig and the like) are not findings:
+# the suite's own suppressions apply, however the target is started.
+suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/lsan.supp
+export LSAN_OPTIONS="suppressions=$suppressions${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # Inputs of up to 16 KB; an input that takes more than 10 s is a finding of its own.
 set +e
 "$fuzzer" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2560 \
