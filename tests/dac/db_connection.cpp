@@ -273,9 +273,13 @@ TEST(ConnectionFailure, RefusedAfterConnectLeavesNoSessionOnTheServer) {
   }
   const std::string sessions =
       "SELECT COUNT(*) FROM pg_stat_activity WHERE usename = '" + role.Name() + "'";
+  // The backend exits on its own time, slower on a loaded machine; the deadline only bounds
+  // a session that stays.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   std::string count;
-  for (int i = 0; i < 50 && (count = dactest::QueryScalar(admin, sessions)) != "0"; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the backend's exit
+  while ((count = dactest::QueryScalar(admin, sessions)) != "0" &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(count, "0");
 }
 

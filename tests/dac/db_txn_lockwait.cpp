@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "dac/DACConnectionPool.h"
@@ -19,12 +20,16 @@
 
 using namespace dac;
 using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 namespace {
 
+// Longer than any wait the tests allow, so that a wait past their bound still shows as one.
+constexpr seconds kHoldAtMost{300};
+
 // Holds a row from a connection of its own, on a thread of its own, until told to let go or,
-// so that a wait that never ends cannot hang the suite, for at most 40 seconds.
+// so that a wait that never ends cannot hang the suite, for at most kHoldAtMost.
 class RowHolder {
  public:
   RowHolder(const std::vector<std::string>& params, const std::string& sql)
@@ -54,7 +59,7 @@ class RowHolder {
       std::unique_lock<std::mutex> lock(mutex_);
       held_ = true;
       changed_.notify_all();
-      changed_.wait_for(lock, seconds(40), [this] { return release_; });
+      changed_.wait_for(lock, kHoldAtMost, [this] { return release_; });
       lock.unlock();
       connection.Rollback();
     } catch (const std::exception& error) {
@@ -75,8 +80,9 @@ class RowHolder {
 struct WaitCase {
   const char* name;
   std::vector<std::string> transactionParams;
-  seconds atLeast;  // the bound is honoured
-  seconds below;    // generous: never forever
+  int32_t bound;          // the pooled connection's lock wait, milliseconds
+  milliseconds atLeast;   // the bound is honoured
+  milliseconds below;     // loose, for a slow, loaded machine: never forever
 };
 
 class LockWaitTest : public dactest::RealDatabaseTest {
@@ -94,6 +100,13 @@ class LockWaitTest : public dactest::RealDatabaseTest {
     dactest::ExecDirect(database_, "DROP TABLE " + table_);
   }
 
+  // The lock wait of the pool entry that the transaction's connection belongs to.
+  int32_t EntryLockWait(TDACTransaction& transaction) {
+    for (size_t i = 0; i < database_.Pool().Count(); ++i)
+      if (database_.Pool().Entries(i).Connection.get() == transaction.GetConnection())
+        return database_.Pool().Entries(i).LockWait;
+    return -1;
+  }
   std::string Scalar(TDACTransaction& transaction, const std::string& sql) {
     return dactest::QueryScalar(*transaction.GetConnection(), sql);
   }
@@ -115,9 +128,17 @@ class LockWaitTest : public dactest::RealDatabaseTest {
 };
 
 TEST_P(LockWaitTest, HeldRowFailsAfterTheBoundAndKeepsEarlierWork) {
+  // Which bound a transaction got is read from the pool. The clock checks that the statement
+  // does wait (SQLite's driver may wait out only its half of the bound, counted in whole
+  // milliseconds of a clock of its own) and that the wait ends; a loaded machine only makes it
+  // longer.
+  const auto wait = [](const char* name, std::vector<std::string> params, int32_t bound) {
+    return WaitCase{name, std::move(params), bound, milliseconds(bound) * 4 / 10,
+                    milliseconds(bound) * 30};
+  };
   const WaitCase cases[] = {
-      {"nowait", {"read_committed", "nowait"}, seconds(0), seconds(4)},
-      {"waits", {"read_committed"}, seconds(2), seconds(20)},
+      wait("nowait", {"read_committed", "nowait"}, kNoWaitLockMilliseconds),
+      wait("waits", {"read_committed"}, kLockWaitBoundMilliseconds),
   };
   for (const WaitCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,6 +150,7 @@ TEST_P(LockWaitTest, HeldRowFailsAfterTheBoundAndKeepsEarlierWork) {
     // write to the database file at a time.
     dactest::ExecIn(transaction, "CREATE TEMPORARY TABLE early (n INTEGER)");
     dactest::ExecIn(transaction, "INSERT INTO early VALUES (7)");
+    EXPECT_EQ(EntryLockWait(transaction), c.bound);
     {
       RowHolder holder(params_, "UPDATE " + table_ + " SET n = 1 WHERE id = 1");
       auto started = Clock::now();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <string>
 
@@ -106,12 +108,20 @@ class LongStatementTest : public testing::TestWithParam<LongCase> {};
 constexpr size_t kLong = 60000;
 const std::string kWord(kLong, 'a');
 
+// The processor time of this thread: unlike the wall clock, it does not grow when other
+// processes keep the machine busy.
+std::chrono::nanoseconds ThreadCpuTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 TEST_P(LongStatementTest, IsRewrittenWithoutCrashingInLinearTime) {
-  auto start = std::chrono::steady_clock::now();
+  const auto start = ThreadCpuTime();
   EXPECT_EQ(dac::RewriteForSQLServer(GetParam().sql), GetParam().expected);
   // Linear time takes well under a second here, even with sanitizers; time growing with the
   // square of the length took half a minute.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_LT(ThreadCpuTime() - start, std::chrono::seconds(10));
 }
 
 INSTANTIATE_TEST_SUITE_P(

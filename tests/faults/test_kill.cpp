@@ -43,7 +43,7 @@ void WaitForServerSessions(convtest::THostDatabase& host) {
       "SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
       "JOIN pg_namespace n ON n.oid = c.relnamespace "
       "WHERE n.nspname = current_schema() AND l.pid <> pg_backend_pid()";
-  const TClock::time_point deadline = TClock::now() + seconds(30);
+  const TClock::time_point deadline = TClock::now() + seconds(60);
   while (host.Scalar(held) != "0") {
     if (TClock::now() > deadline) throw std::runtime_error("a killed client's session lives on");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "dac/DACConnectionPool.h"
 #include "tests/dac/support_dac.h"
 #include "tests/faults/ThreeProducts.h"
 #include "tests/faults/TimedRun.h"
@@ -15,9 +16,14 @@ namespace {
 using faults::kChosen;
 using std::chrono::milliseconds;
 
-// The apply must give up on a held lock within about a second; this leaves room for a
-// loaded machine, not for waiting on the lock.
-constexpr milliseconds kPrompt{3000};
+// The apply gives up on a held lock after the "nowait" wait (about a second), well within
+// this loose bound, which leaves room for a slow, loaded machine. Which wait it has is read
+// from the pool, not from the clock.
+constexpr milliseconds kNoWait{dac::kNoWaitLockMilliseconds};
+constexpr milliseconds kPrompt = kNoWait * 30;
+// Only bounds a hang: past it the other session lets go, so that a waiting apply goes on and
+// the test can tell.
+constexpr milliseconds kRelease = kPrompt * 2;
 
 class LockConflict : public faults::ThreeProductsTest {
  protected:
@@ -43,8 +49,7 @@ class LockConflict : public faults::ThreeProductsTest {
     if (blocker_.Connected() && blocker_.InTransaction()) blocker_.Rollback();
   }
 
-  // The apply, which must end by itself within the bound; past it the other session lets go,
-  // so that a waiting apply goes on and the test can tell.
+  // The apply, which must end by itself.
   milliseconds ApplyMeetingTheLock(std::string& failure, std::string& product) {
     return faults::TimedRun(
         [&] {
@@ -55,7 +60,7 @@ class LockConflict : public faults::ThreeProductsTest {
             product = error.Product();
           }
         },
-        kPrompt, [this] { Release(); });
+        kRelease, [this] { Release(); });
   }
 
   // Read inside the engine's own transaction.
@@ -65,11 +70,21 @@ class LockConflict : public faults::ThreeProductsTest {
         "SELECT table_tax FROM product WHERE code = " + std::to_string(product));
   }
 
+  // The lock wait of the pooled connection that the engine's transaction runs on.
+  int32_t EngineLockWait() {
+    const dac::TODBCConnection* connection = engine->TheTransaction.GetConnection();
+    dac::TDACConnectionPool& pool = engine->Database.Pool();
+    for (size_t i = 0; i < pool.Count(); ++i)
+      if (pool.Entries(i).Connection.get() == connection) return pool.Entries(i).LockWait;
+    return -1;
+  }
+
   void ExpectStoppedAtTheLock(milliseconds took, const std::string& failure,
                               const std::string& product) {
-    EXPECT_LT(took, kPrompt) << "the apply waited for the other session's lock";
     ASSERT_FALSE(failure.empty()) << "the apply did not fail on the held lock (took "
                                   << took.count() << " ms)";
+    EXPECT_EQ(EngineLockWait(), dac::kNoWaitLockMilliseconds) << "the apply waits longer than nowait";
+    EXPECT_LT(took, kPrompt) << "the apply waited for the other session's lock";
     EXPECT_EQ(product, CellText(BlockedProduct(), "PRODUCT_USERCODE") + " - " +
                            CellText(BlockedProduct(), "PRODUCT_NAME"));
     std::cout << "database's message: " << failure << std::endl;

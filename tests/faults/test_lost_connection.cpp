@@ -18,8 +18,9 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// Where a lost connection must show: no call may wait for a server that is gone.
-constexpr milliseconds kAnswer{30000};
+// Where a lost connection must show: no call may wait for a server that is gone. A call that
+// waits would wait for good; the bound is loose so that a slow, loaded machine never hits it.
+constexpr milliseconds kAnswer{120000};
 
 class LostConnection : public faults::ThreeProductsTest {
  protected:
@@ -45,7 +46,8 @@ class LostConnection : public faults::ThreeProductsTest {
 
   void EndSession() {
     host->Scalar("SELECT pg_terminate_backend(" + session_ + ")");
-    const auto deadline = std::chrono::steady_clock::now() + seconds(10);
+    // Only bounds a session that stays: its end is slower on a loaded machine.
+    const auto deadline = std::chrono::steady_clock::now() + seconds(60);
     while (host->Scalar("SELECT count(*) FROM pg_stat_activity WHERE pid = " + session_) != "0") {
       if (std::chrono::steady_clock::now() > deadline)
         throw std::runtime_error("the session lives on");

@@ -33,7 +33,7 @@ case "$action" in
       --auth-host=scram-sha-256 -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1
     port=$((20000 + RANDOM % 30000))
     while (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; do port=$((port + 1)); done
-    as_owner "$bin/pg_ctl" -D "$data/cluster" -l "$data/server.log" -w -t 60 \
+    as_owner "$bin/pg_ctl" -D "$data/cluster" -l "$data/server.log" -w -t 240 \
       -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$data -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
       start >/dev/null
     as_owner "$bin/createdb" -h "$data" -p "$port" -U morvel morvel_test

@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdint>
@@ -231,14 +232,22 @@ TEST(ElfVersionReaderTest, ReadsNotesAlignedTo8Bytes) {
   EXPECT_EQ(info->FileVersionLS, 0x0000000Fu);
 }
 
+// The processor time of this thread: unlike the wall clock, it does not grow when other
+// processes keep the machine busy.
+std::chrono::nanoseconds ThreadCpuTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 // Damaged tables that point many times at the same notes: read in time linear in the file's
 // size, where every entry walked the notes again (about a minute for each of these).
 TEST(ElfVersionReaderTest, TablesPointingManyTimesAtTheSameNotesTakeLinearTime) {
   const std::string emptyNotes(1 << 16, '\0');  // 5,461 notes of no name and no descriptor
   for (auto [sections, entrySize] : {std::pair<std::size_t, std::uint16_t>{65535, 0}, {65535, 64}}) {
-    auto start = std::chrono::steady_clock::now();
+    const auto start = ThreadCpuTime();
     EXPECT_FALSE(FindVersionNote(LittleEndianElf64(emptyNotes, 4, sections, entrySize))) << entrySize;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << entrySize;
+    EXPECT_LT(ThreadCpuTime() - start, std::chrono::seconds(5)) << entrySize;
   }
 }
 

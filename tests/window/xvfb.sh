@@ -7,7 +7,8 @@
 set -euo pipefail
 action=$1
 dir=$2
-wait_s=30
+# Only bounds a hang: on a loaded machine the server and the window manager start slowly.
+wait_s=120
 
 # The command line of a running process; nothing once it has ended (a zombie has none).
 command_of() { { tr '\0' ' ' <"/proc/$1/cmdline"; } 2>/dev/null || true; }
