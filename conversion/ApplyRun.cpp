@@ -59,8 +59,11 @@ std::pair<int, bool> TApplyRun::Run(int marked) {
   applied_ = 0;
   productSavepoints_ = dac::TSavepoint::Supported(owner_.TheTransaction);
   serverLocks_ = owner_.Database.DBMSKind() == dac::dbmsPostgreSQL;
-  for (products_.First(); !products_.Eof(); products_.Next())
-    listedTableTax_[productCode_.AsInteger()] = OptionalCode(*taxFields_[kTable].current);
+  for (products_.First(); !products_.Eof(); products_.Next()) {
+    const int32_t code = productCode_.AsInteger();
+    listedTableTax_[code] = OptionalCode(*taxFields_[kTable].current);
+    listedByFamily_[{familyCode_.AsInteger(), subfamilyCode_.AsInteger()}].push_back(code);
+  }
   const size_t chunk = ChunkSize();
   return chunk == 1 ? RunRowByRow() : RunInChunks(chunk);
 }
@@ -239,11 +242,12 @@ bool TApplyRun::FamilyUnchangedByOthers(int32_t family, int32_t subfamily) {
   dac::TDACQuery query;
   query.SetDatabase(&owner_.Database);
   query.SetTransaction(&owner_.TheTransaction);
-  // Locked on a server, so that no other user converts a product of the family, and with it
-  // the family's price, until this transaction ends.
-  query.SetSQLText("SELECT code, table_tax FROM product WHERE fo_family_code = " +
-                   std::to_string(family) + " AND fo_subfamily_code = " +
-                   std::to_string(subfamily) + (serverLocks_ ? " FOR UPDATE" : ""));
+  // The listed products of the family, by their keys; locked on a server, so that no other
+  // user converts one of them, and with it the family's price, until this transaction ends.
+  std::string codes;
+  for (int32_t code : listedByFamily_[key]) codes += (codes.empty() ? "" : ",") + std::to_string(code);
+  query.SetSQLText("SELECT code, table_tax FROM product WHERE code IN (" + codes + ")" +
+                   (serverLocks_ ? " FOR UPDATE" : ""));
   query.Open();
   const int32_t self = productCode_.AsInteger();
   for (; !query.Eof(); query.Next()) {

@@ -102,6 +102,7 @@ class TApplyRun {
   // The table tax of every listed product as the database holds it in this transaction, as
   // far as this run knows: loaded, or written by it.
   std::map<int32_t, std::optional<int32_t>> listedTableTax_;
+  std::map<std::pair<int32_t, int32_t>, std::vector<int32_t>> listedByFamily_;
   std::set<std::pair<int32_t, int32_t>> familiesChecked_, familiesPending_;
   bool productSavepoints_ = false;
   bool serverLocks_ = false;
