@@ -20,6 +20,9 @@ namespace {
 
 struct TMarked {
   SQLINTEGER Code, Family, SubFamily, ActTable, NewTable;
+  // The three codes as loaded, nulls included: the product update is conditional on them.
+  SQLINTEGER Loaded[3];
+  SQLLEN LoadedIndicators[3];
 };
 
 struct TRate {
@@ -51,11 +54,12 @@ std::vector<TMarked> ReadMarked(SQLHDBC connection) {
   statement.Allocate(connection);
   SQLHSTMT handle = statement.Get();
   ExecDirect(handle, conversion::ProductQueryLines());
-  // product_code, family_code (the product's fo family), subfamily_code, act_table_tax
-  const SQLUSMALLINT columns[4] = {1, 6, 7, 12};
-  SQLINTEGER values[4] = {};
-  SQLLEN indicators[4] = {};
-  for (int i = 0; i < 4; ++i)
+  // product_code, family_code (the product's fo family), subfamily_code, act_table_tax,
+  // act_direct_tax, act_purchase_tax
+  const SQLUSMALLINT columns[6] = {1, 6, 7, 12, 13, 14};
+  SQLINTEGER values[6] = {};
+  SQLLEN indicators[6] = {};
+  for (int i = 0; i < 6; ++i)
     CheckStatement(handle, odbcapi::SQLBindCol(handle, columns[i], SQL_C_SLONG, &values[i], 4,
                                                &indicators[i]));
   // Every row is read, as the engine's load reads them, so that both connections have seen
@@ -67,7 +71,8 @@ std::vector<TMarked> ReadMarked(SQLHDBC connection) {
     for (int i = 0; i < 4; ++i) v[i] = IntegerOrZero(values[i], indicators[i]);
     const int newTax = NewTableTaxFor(v[3]);
     if (newTax != 0 && marked.size() < size_t(kMarkedProducts))
-      marked.push_back({v[0], v[1], v[2], v[3], newTax});
+      marked.push_back({v[0], v[1], v[2], v[3], newTax, {values[3], values[4], values[5]},
+                        {indicators[3], indicators[4], indicators[5]}});
   }
   return marked;
 }
@@ -106,6 +111,8 @@ class TPlainApply {
     newDirect_ = &Variable("NEW_DIRECT_TAX").Integer;
     newPurchase_ = &Variable("NEW_PURCHASE_TAX").Integer;
     product_ = &Variable("PRODUCT_CODE").Integer;
+    for (int i = 0; i < 3; ++i)
+      loaded_[i] = &Variable(std::string("LOADED_") + (i == 0 ? "TABLE" : i == 1 ? "DIRECT" : "PURCHASE") + "_TAX");
     oldValue_ = &Variable("OLD_TAXVALUE").Float;
     newValue_ = &Variable("NEW_TAXVALUE").Float;
     region_ = &Variable("FISCALREGION").Integer;
@@ -123,6 +130,10 @@ class TPlainApply {
       *newDirect_ = 0;
       *newPurchase_ = 0;
       *product_ = product.Code;
+      for (int i = 0; i < 3; ++i) {
+        loaded_[i]->Integer = product.Loaded[i];
+        loaded_[i]->Indicator = product.LoadedIndicators[i] == SQL_NULL_DATA ? SQL_NULL_DATA : 0;
+      }
       Execute(0);
       for (const TRate& target : rates) {
         if (target.Tax != product.NewTable) continue;
@@ -214,6 +225,7 @@ class TPlainApply {
                                      dac::TODBCHandle(SQL_HANDLE_STMT)};
   std::vector<TMarker> markers_[3];
   SQLINTEGER *newTable_, *newDirect_, *newPurchase_, *product_, *region_, *family_, *subFamily_;
+  TBound* loaded_[3] = {};
   double *oldValue_, *newValue_;
 };
 

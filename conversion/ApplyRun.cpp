@@ -4,6 +4,8 @@
 #include <tuple>
 
 #include "conversion/WorkingTables.h"
+#include "dac/DACQuery.h"
+#include "dac/Savepoint.h"
 #include "toolkit/db/DateUtils.h"
 #include "toolkit/db/VariantConvert.h"
 
@@ -15,26 +17,30 @@ struct TTaxNames {
   const char* current;
   const char* currentName;
   const char* chosen;
+  const char* loaded;
 };
 constexpr TTaxNames kTaxes[] = {
-    {"ACT_TABLE_TAX", "ACT_TABLE_TAX_NAME", "NEW_TABLE_TAX"},
-    {"ACT_DIRECT_TAX", "ACT_DIRECT_TAX_NAME", "NEW_DIRECT_TAX"},
-    {"ACT_PURCHASE_TAX", "ACT_PURCHASE_TAX_NAME", "NEW_PURCHASE_TAX"}};
+    {"ACT_TABLE_TAX", "ACT_TABLE_TAX_NAME", "NEW_TABLE_TAX", "LOADED_TABLE_TAX"},
+    {"ACT_DIRECT_TAX", "ACT_DIRECT_TAX_NAME", "NEW_DIRECT_TAX", "LOADED_DIRECT_TAX"},
+    {"ACT_PURCHASE_TAX", "ACT_PURCHASE_TAX_NAME", "NEW_PURCHASE_TAX", "LOADED_PURCHASE_TAX"}};
 constexpr size_t kTable = 0;  // the table-service tax, first in kTaxes
 
-void SetRate(dac::TDACSQL& statement, double oldValue, const TRegionTax& target) {
-  statement.ParamByName("OLD_TAXVALUE").SetAsFloat(oldValue);
-  statement.ParamByName("NEW_TAXVALUE").SetAsFloat(target.Value);
-  statement.ParamByName("FISCALREGION").SetAsInteger(target.Region);
+void SetRate(dac::TDACSQL& statement, const TRegionConversion& region) {
+  statement.ParamByName("OLD_TAXVALUE").SetAsFloat(region.Rates.Old);
+  statement.ParamByName("NEW_TAXVALUE").SetAsFloat(region.Rates.New);
+  statement.ParamByName("FISCALREGION").SetAsInteger(region.Region);
+}
+
+std::string CodeText(const db::TField& field) {
+  return field.IsNull() ? "(nenhum)" : std::to_string(field.AsInteger());
 }
 
 }  // namespace
 
-TApplyRun::TApplyRun(TConversion& owner, const TRegionTaxes& newSide, const TRegionTaxes& oldSide)
+TApplyRun::TApplyRun(TConversion& owner, const TPriceRule& rule)
     : owner_(owner),
       products_(owner.MDProducts),
-      newSide_(newSide),
-      oldSide_(oldSide),
+      rule_(rule),
       productCode_(products_.FieldByName("PRODUCT_CODE")),
       familyCode_(products_.FieldByName("FAMILY_CODE")),
       subfamilyCode_(products_.FieldByName("SUBFAMILY_CODE")),
@@ -51,6 +57,13 @@ TApplyRun::TApplyRun(TConversion& owner, const TRegionTaxes& newSide, const TReg
 std::pair<int, bool> TApplyRun::Run(int marked) {
   marked_ = marked;
   applied_ = 0;
+  productSavepoints_ = dac::TSavepoint::Supported(owner_.TheTransaction);
+  serverLocks_ = owner_.Database.DBMSKind() == dac::dbmsPostgreSQL;
+  for (products_.First(); !products_.Eof(); products_.Next()) {
+    const int32_t code = productCode_.AsInteger();
+    listedTableTax_[code] = OptionalCode(*taxFields_[kTable].current);
+    listedByFamily_[{familyCode_.AsInteger(), subfamilyCode_.AsInteger()}].push_back(code);
+  }
   const size_t chunk = ChunkSize();
   return chunk == 1 ? RunRowByRow() : RunInChunks(chunk);
 }
@@ -105,6 +118,7 @@ bool TApplyRun::ApplyChunk(const std::vector<db::TBookmark>& rows) {
 void TApplyRun::FinishRow() {
   ClearMark();
   LogRow();
+  NoteSkippedRegions();
   TakeNewCodesAsCurrent();
   ++applied_;
 }
@@ -114,12 +128,31 @@ bool TApplyRun::Progress() {
 }
 
 void TApplyRun::WriteRow() {
+  std::optional<dac::TSavepoint> savepoint;
   try {
-    WriteProductTaxes();
-    WritePrices();
+    if (productSavepoints_) savepoint.emplace(owner_.TheTransaction);
+    WriteRowStatements();
+    if (savepoint) savepoint->Release();
+    KeepWrites();
   } catch (const std::exception& error) {
-    throw EConversionError(ProductText(), error.what());
+    DropWrites();
+    std::string cause = error.what();
+    if (savepoint) {
+      try {
+        savepoint->RollBack();
+      } catch (const std::exception& lost) {
+        cause += "\n" + std::string(lost.what());
+      }
+    }
+    throw EConversionError(ProductText(), cause);
   }
+}
+
+void TApplyRun::WriteRowStatements() {
+  // Every rate is checked before anything of the product is written.
+  const TProductConversion conversion = Conversion();
+  WriteProductTaxes();
+  WritePrices(conversion);
 }
 
 std::string TApplyRun::ProductText() const {
@@ -127,53 +160,121 @@ std::string TApplyRun::ProductText() const {
          products_.FieldByName("PRODUCT_NAME").AsString();
 }
 
+TProductConversion TApplyRun::Conversion() {
+  try {
+    return rule_.For(taxFields_[kTable].current->AsInteger(), taxFields_[kTable].chosen->AsInteger());
+  } catch (const ERateOutOfRange& error) {
+    throw std::runtime_error(RateRefusalText(error, TaxName(error.Tax())));
+  }
+}
+
 void TApplyRun::Put(dac::TDACSQL& statement) {
-  if (stagedFamilies_)
+  if (staging_)
     statement.AddRow();
   else
     statement.ExecQuery();
 }
 
-void TApplyRun::WriteProductTaxes() {
-  dac::TDACSQL& statement = owner_.QUpdateProds;
-  for (size_t i = 0; i < std::size(kTaxes); ++i)
-    statement.ParamByName(kTaxes[i].chosen).SetAsInteger(taxFields_[i].chosen->AsInteger());
-  statement.ParamByName("PRODUCT_CODE").SetAsInteger(productCode_.AsInteger());
-  Put(statement);
+void TApplyRun::SetLoadedCode(dac::TODBCParam& param, const db::TField& loaded) {
+  param.SetAsInteger(loaded.AsInteger());
+  if (loaded.IsNull()) param.Clear();
 }
 
-// Only the table-service tax drives prices, in every region where the new tax has a value
-// and the current one has one too: without it there is nothing to convert from.
-void TApplyRun::WritePrices() {
-  const int32_t currentTax = taxFields_[kTable].current->AsInteger();
-  for (const TRegionTax& target : newSide_.RegionsOf(taxFields_[kTable].chosen->AsInteger())) {
-    const std::optional<double> oldValue = oldSide_.ValueIn(currentTax, target.Region);
-    if (!oldValue) continue;
-    WriteProductPrice(*oldValue, target);
-    WriteFamilyPrice(*oldValue, target);
+void TApplyRun::WriteProductTaxes() {
+  dac::TDACSQL& statement = owner_.QUpdateProds;
+  for (size_t i = 0; i < std::size(kTaxes); ++i) {
+    statement.ParamByName(kTaxes[i].chosen).SetAsInteger(taxFields_[i].chosen->AsInteger());
+    SetLoadedCode(statement.ParamByName(kTaxes[i].loaded), *taxFields_[i].current);
+  }
+  statement.ParamByName("PRODUCT_CODE").SetAsInteger(productCode_.AsInteger());
+  Put(statement);
+  if (!staging_ && statement.RowsAffected() != 1) throw std::runtime_error(ChangedProductText());
+}
+
+std::string TApplyRun::ChangedProductText() {
+  dac::TDACQuery query;
+  query.SetDatabase(&owner_.Database);
+  query.SetTransaction(&owner_.TheTransaction);
+  query.SetSQLText("SELECT table_tax, direct_tax, purchase_tax FROM product WHERE code = " +
+                   std::to_string(productCode_.AsInteger()));
+  query.Open();
+  const std::string reload = " Nada dele foi escrito: carregue a lista de novo (Pré-visualização).";
+  if (query.Eof()) return "O artigo já não existe na base de dados." + reload;
+  return "Foi alterado por outro utilizador desde o carregamento: tem agora os códigos de IVA " +
+         CodeText(query.Fields()[0]) + " / " + CodeText(query.Fields()[1]) + " / " +
+         CodeText(query.Fields()[2]) + " (mesa / directo / compra)." + reload;
+}
+
+// Only the table-service tax drives prices (see TPriceRule).
+void TApplyRun::WritePrices(const TProductConversion& conversion) {
+  for (const TRegionConversion& region : conversion.Regions) {
+    WriteProductPrice(region);
+    if (region.Changes()) WriteFamilyPrice(region);
   }
 }
 
-void TApplyRun::WriteProductPrice(double oldValue, const TRegionTax& target) {
+void TApplyRun::WriteProductPrice(const TRegionConversion& region) {
   dac::TDACSQL& statement = owner_.QUpdatePrices;
-  SetRate(statement, oldValue, target);
+  SetRate(statement, region);
   statement.ParamByName("PRODUCT_CODE").SetAsInteger(productCode_.AsInteger());
   Put(statement);
 }
 
-// A family's prices are converted once per transaction and region, from the first applied
-// product's rates: converting again for each product would compound the factor.
-void TApplyRun::WriteFamilyPrice(double oldValue, const TRegionTax& target) {
-  const TConversion::TFamilyRegion key{familyCode_.AsInteger(), subfamilyCode_.AsInteger(),
-                                       target.Region};
-  if (owner_.convertedFamilies_.count(key)) return;
-  if (stagedFamilies_ && !stagedFamilies_->insert(key).second) return;
+// A family's prices are converted once per transaction and region, by the first applied
+// product whose rates change there: converting again for each product would compound the
+// factor.
+void TApplyRun::WriteFamilyPrice(const TRegionConversion& region) {
+  const int32_t family = familyCode_.AsInteger(), subfamily = subfamilyCode_.AsInteger();
+  const TFamilyRegion key{family, subfamily, region.Region};
+  if (!owner_.families_.Known(key) && !FamilyUnchangedByOthers(family, subfamily)) return;
+  if (!owner_.families_.Claim(key, region.Rates)) return;
   dac::TDACSQL& statement = owner_.QUpdateFamPrices;
-  SetRate(statement, oldValue, target);
-  statement.ParamByName("FAMILY_CODE").SetAsInteger(std::get<0>(key));
-  statement.ParamByName("FAMILY_SUBCODE").SetAsInteger(std::get<1>(key));
+  SetRate(statement, region);
+  statement.ParamByName("FAMILY_CODE").SetAsInteger(family);
+  statement.ParamByName("FAMILY_SUBCODE").SetAsInteger(subfamily);
   Put(statement);
-  if (!stagedFamilies_) owner_.convertedFamilies_.insert(key);
+}
+
+bool TApplyRun::FamilyUnchangedByOthers(int32_t family, int32_t subfamily) {
+  if (owner_.families_.Blocked(family, subfamily)) return false;
+  const std::pair<int32_t, int32_t> key{family, subfamily};
+  if (familiesChecked_.count(key) || familiesPending_.count(key)) return true;
+  dac::TDACQuery query;
+  query.SetDatabase(&owner_.Database);
+  query.SetTransaction(&owner_.TheTransaction);
+  // The listed products of the family, by their keys; locked on a server, so that no other
+  // user converts one of them, and with it the family's price, until this transaction ends.
+  std::string codes;
+  for (int32_t code : listedByFamily_[key]) codes += (codes.empty() ? "" : ",") + std::to_string(code);
+  query.SetSQLText("SELECT code, table_tax FROM product WHERE code IN (" + codes + ")" +
+                   (serverLocks_ ? " FOR UPDATE" : ""));
+  query.Open();
+  const int32_t self = productCode_.AsInteger();
+  for (; !query.Eof(); query.Next()) {
+    const int32_t code = query.Fields()[0].AsInteger();
+    auto listed = listedTableTax_.find(code);
+    // The product being written was checked by its own update.
+    if (code == self || listed == listedTableTax_.end()) continue;
+    if (listed->second != OptionalCode(query.Fields()[1])) {
+      owner_.families_.Block(family, subfamily);
+      owner_.lastSummary_.FamiliesLeft.push_back(key);
+      return false;
+    }
+  }
+  // Its lock lasts only as long as the savepoint it was taken under.
+  familiesPending_.insert(key);
+  return true;
+}
+
+void TApplyRun::KeepWrites() {
+  owner_.lastSummary_.FamilyPricesConverted += owner_.families_.Keep();
+  familiesChecked_.insert(familiesPending_.begin(), familiesPending_.end());
+  familiesPending_.clear();
+}
+
+void TApplyRun::DropWrites() {
+  owner_.families_.Drop();
+  familiesPending_.clear();
 }
 
 void TApplyRun::ClearMark() {
@@ -195,6 +296,12 @@ void TApplyRun::LogRow() {
   log.Post();
 }
 
+void TApplyRun::NoteSkippedRegions() {
+  const TProductConversion conversion = Conversion();
+  if (!conversion.SkippedRegions.empty())
+    owner_.lastSummary_.Skipped.push_back({ProductText(), conversion.SkippedRegions});
+}
+
 // The database now holds the new codes: a second apply of this row must start from them.
 void TApplyRun::TakeNewCodesAsCurrent() {
   products_.Edit();
@@ -205,6 +312,7 @@ void TApplyRun::TakeNewCodesAsCurrent() {
     tax.currentName->SetAsString(TaxName(chosen));
   }
   products_.PostWithoutBeforePost();
+  listedTableTax_[productCode_.AsInteger()] = OptionalCode(*taxFields_[kTable].current);
 }
 
 // The tax list does not change during a run: each code is looked up in it once.

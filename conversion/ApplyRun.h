@@ -1,26 +1,35 @@
 #pragma once
 // One apply of the conversion: every marked row of MDProducts written into the transaction
-// (tax codes, then prices per fiscal region), unmarked and logged. Rows are written either
-// statement by statement or in chunks through parameter arrays; the end state and the failure
-// rules are the same: a chunk that fails is taken back and written again row by row.
+// (tax codes, then prices per fiscal region), unmarked and logged. Each product's writes take
+// effect together or not at all: row by row each product runs after a savepoint of its own;
+// in chunks a chunk that fails is taken back and written again row by row.
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "conversion/ApplySummary.h"
 #include "conversion/Conversion.h"
-#include "conversion/RegionTaxes.h"
+#include "conversion/PriceRule.h"
 
 namespace conversion {
+
+// A tax code as the database holds it, null included.
+inline std::optional<int32_t> OptionalCode(const db::TField& field) {
+  if (field.IsNull()) return std::nullopt;
+  return field.AsInteger();
+}
 
 // The fields of a run are found by name once: a run touches each of them for every row.
 class TApplyRun {
  public:
-  TApplyRun(TConversion& owner, const TRegionTaxes& newSide, const TRegionTaxes& oldSide);
+  TApplyRun(TConversion& owner, const TPriceRule& rule);
 
   // Answers the rows applied, and whether OnProgress stopped the walk before its end.
   std::pair<int, bool> Run(int marked);
+  int Applied() const { return applied_; }
 
  private:
   struct TTaxFields {
@@ -45,28 +54,43 @@ class TApplyRun {
   // Writes the rows through parameter arrays after a savepoint; when any of it fails, takes
   // it back and answers false, so that the rows are written one by one.
   bool WriteByArrays(const std::vector<db::TBookmark>& rows);
+  // The chunk's products still have the codes they were loaded with (locked on a server
+  // that can); otherwise the chunk goes row by row, which tells which one changed.
+  void CheckChunkCodes(const std::vector<db::TBookmark>& rows);
   void ExecuteStagedRows();
   void DiscardStagedRows();
 
-  // The writes of the current row; a failure becomes the product's error.
+  // The writes of the current row, all or none; a failure becomes the product's error.
   void WriteRow();
+  void WriteRowStatements();
   std::string ProductText() const;
+  // The current row's conversion; a refused rate becomes the product's failure.
+  TProductConversion Conversion();
   void WriteProductTaxes();
-  void WritePrices();
-  void WriteProductPrice(double oldValue, const TRegionTax& target);
-  void WriteFamilyPrice(double oldValue, const TRegionTax& target);
+  std::string ChangedProductText();
+  void WritePrices(const TProductConversion& conversion);
+  void WriteProductPrice(const TRegionConversion& region);
+  void WriteFamilyPrice(const TRegionConversion& region);
+  // Whether every product of the family in the list still has the table tax it was loaded
+  // with (or this run gave it): otherwise another user converted part of the family, perhaps
+  // its prices too, and they are left alone.
+  bool FamilyUnchangedByOthers(int32_t family, int32_t subfamily);
+  // The families converted and checked by the product or chunk that landed, or not.
+  void KeepWrites();
+  void DropWrites();
+  void SetLoadedCode(dac::TODBCParam& param, const db::TField& loaded);
   // Executes now, or adds the values to the statement's next array while staging.
   void Put(dac::TDACSQL& statement);
 
   void ClearMark();
   void LogRow();
+  void NoteSkippedRegions();
   void TakeNewCodesAsCurrent();
   const std::string& TaxName(int32_t code);
 
   TConversion& owner_;
   db::TMemTable& products_;
-  const TRegionTaxes& newSide_;
-  const TRegionTaxes& oldSide_;
+  const TPriceRule& rule_;
   db::TField& productCode_;
   db::TField& familyCode_;
   db::TField& subfamilyCode_;
@@ -75,10 +99,16 @@ class TApplyRun {
   std::vector<TTaxFields> taxFields_;                          // table, direct, purchase
   std::vector<std::pair<db::TField*, db::TField*>> logged_;    // product field, log field
   std::map<int32_t, std::string> taxNames_;
+  // The table tax of every listed product as the database holds it in this transaction, as
+  // far as this run knows: loaded, or written by it.
+  std::map<int32_t, std::optional<int32_t>> listedTableTax_;
+  std::map<std::pair<int32_t, int32_t>, std::vector<int32_t>> listedByFamily_;
+  std::set<std::pair<int32_t, int32_t>> familiesChecked_, familiesPending_;
+  bool productSavepoints_ = false;
+  bool serverLocks_ = false;
   int marked_ = 0;
   int applied_ = 0;
-  // While a chunk is staged: the families its rows convert, kept only if the chunk lands.
-  std::set<TConversion::TFamilyRegion>* stagedFamilies_ = nullptr;
+  bool staging_ = false;
 };
 
 }  // namespace conversion

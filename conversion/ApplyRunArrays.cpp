@@ -2,6 +2,7 @@
 // chunk instead of once per row, so a server pays one round trip per chunk.
 #include "conversion/ApplyRun.h"
 
+#include "dac/DACQuery.h"
 #include "dac/Savepoint.h"
 
 namespace conversion {
@@ -22,21 +23,21 @@ size_t TApplyRun::ChunkSize() {
 }
 
 bool TApplyRun::WriteByArrays(const std::vector<db::TBookmark>& rows) {
-  std::set<TConversion::TFamilyRegion> families;
   std::optional<dac::TSavepoint> savepoint;
   try {
     savepoint.emplace(owner_.TheTransaction, kChunkLockWaitMs);
-    stagedFamilies_ = &families;
+    CheckChunkCodes(rows);
+    staging_ = true;
     for (const db::TBookmark& row : rows) {
       products_.GotoBookmark(row);
-      WriteProductTaxes();
-      WritePrices();
+      WriteRowStatements();
     }
-    stagedFamilies_ = nullptr;
+    staging_ = false;
     ExecuteStagedRows();
     savepoint->Release();
   } catch (const std::exception&) {
-    stagedFamilies_ = nullptr;
+    staging_ = false;
+    DropWrites();
     DiscardStagedRows();
     if (!savepoint) return false;
     try {
@@ -48,8 +49,34 @@ bool TApplyRun::WriteByArrays(const std::vector<db::TBookmark>& rows) {
     }
     return false;
   }
-  owner_.convertedFamilies_.insert(families.begin(), families.end());
+  KeepWrites();
   return true;
+}
+
+void TApplyRun::CheckChunkCodes(const std::vector<db::TBookmark>& rows) {
+  std::map<int32_t, std::vector<std::optional<int32_t>>> loaded;
+  std::string codes;
+  for (const db::TBookmark& row : rows) {
+    products_.GotoBookmark(row);
+    std::vector<std::optional<int32_t>>& taxes = loaded[productCode_.AsInteger()];
+    for (const TTaxFields& tax : taxFields_) taxes.push_back(OptionalCode(*tax.current));
+    codes += (codes.empty() ? "" : ",") + std::to_string(productCode_.AsInteger());
+  }
+  dac::TDACQuery query;
+  query.SetDatabase(&owner_.Database);
+  query.SetTransaction(&owner_.TheTransaction);
+  query.SetSQLText("SELECT code, table_tax, direct_tax, purchase_tax FROM product WHERE code IN (" +
+                   codes + ")" + (serverLocks_ ? " FOR UPDATE" : ""));
+  size_t found = 0;
+  for (query.Open(); !query.Eof(); query.Next()) {
+    auto product = loaded.find(query.Fields()[0].AsInteger());
+    if (product == loaded.end()) continue;
+    for (size_t i = 0; i < taxFields_.size(); ++i)
+      if (product->second[i] != OptionalCode(query.Fields()[int(i) + 1]))
+        throw std::runtime_error("changed by another user");
+    ++found;
+  }
+  if (found != loaded.size()) throw std::runtime_error("gone");
 }
 
 void TApplyRun::ExecuteStagedRows() {

@@ -80,12 +80,8 @@ void TConversion::ConfigureComponents() {
   TheTransaction.SetParams({"read_committed", "nowait"});
   TheTransaction.SetDefaultAction(dac::TARollback);
   // What was converted belongs to one transaction; a new one starts with nothing converted.
-  TheTransaction.OnAfterStartTransaction = [this](dac::TDACTransaction&) {
-    convertedFamilies_.clear();
-  };
-  TheTransaction.AfterTransactionEnd = [this](dac::TDACTransaction&) {
-    convertedFamilies_.clear();
-  };
+  TheTransaction.OnAfterStartTransaction = [this](dac::TDACTransaction&) { families_.Clear(); };
+  TheTransaction.AfterTransactionEnd = [this](dac::TDACTransaction&) { families_.Clear(); };
 
   MDProducts.SetName("MDProducts");
   DefineProductFields(MDProducts);

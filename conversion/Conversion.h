@@ -8,7 +8,9 @@
 #include <string>
 #include <tuple>
 
+#include "conversion/ApplySummary.h"
 #include "conversion/PricePreview.h"
+#include "conversion/PriceRule.h"
 #include "conversion/ShownRows.h"
 #include "dac/DACDatabase.h"
 #include "dac/DACQuery.h"
@@ -64,6 +66,8 @@ class TConversion {
   // Rows the last apply wrote, and whether it was stopped before its end.
   int LastApplied() const { return lastApplied_; }
   bool LastStopped() const { return lastStopped_; }
+  // What the last apply did and met, for the message after it (ApplySummaryText).
+  const TApplySummary& LastSummary() const { return lastSummary_; }
   // Marked rows written per execution of each statement, through parameter arrays; 1 writes
   // statement by statement, as do databases without savepoints. The end state and the failure
   // rules are the same either way. A stop asked for within a chunk comes at its end.
@@ -74,8 +78,9 @@ class TConversion {
   static constexpr int kServerApplyChunkSize = 200;
   int ApplyChunkSize() const { return applyChunkSize_; }
   void SetApplyChunkSize(int rows) { applyChunkSize_ = rows < 0 ? kAutomaticChunks : rows; }
-  // What ApplyConversion would write into the price tables now; writes nothing.
-  std::vector<TPriceChange> PreviewPrices();
+  // What ApplyConversion would write into the price tables now, and what it would meet
+  // (refused rates, skipped regions, families between rates); writes nothing.
+  TPricePreview PreviewPrices();
   // OK's commit; on failure the transaction is rolled back and the error goes on.
   void CommitChanges();
   // The window closes: tables closed, database disconnected (open work rolled back).
@@ -85,7 +90,6 @@ class TConversion {
   static bool IsEditableField(const std::string& fieldName);
 
  private:
-  using TFamilyRegion = std::tuple<int32_t, int32_t, int32_t>;
   friend class TApplyRun;
 
   void ConfigureComponents();
@@ -97,8 +101,9 @@ class TConversion {
   int applyChunkSize_ = kAutomaticChunks;
   int lastApplied_ = 0;
   bool lastStopped_ = false;
+  TApplySummary lastSummary_;
   // Family prices converted in the current transaction, by family, sub-family and region.
-  std::set<TFamilyRegion> convertedFamilies_;
+  TFamilyLedger families_;
 };
 
 }  // namespace conversion

@@ -7,10 +7,22 @@
 
 namespace conversion {
 
+namespace {
+
+std::vector<TMixedFamily> MixedFamilies(const TFamilyLedger& families) {
+  std::vector<TMixedFamily> mixed;
+  for (const auto& [key, rates] : families.Mixed())
+    mixed.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key), rates});
+  return mixed;
+}
+
+}  // namespace
+
 void TConversion::ApplyConversion() {
   // A failure on the way must not leave the figures of an earlier apply to be read.
   lastApplied_ = 0;
   lastStopped_ = false;
+  lastSummary_ = {};
   if (!MDProducts.Active()) return;
   MDProducts.CheckBrowseMode();
   TViewSuspension suspended(MDProducts);
@@ -20,8 +32,21 @@ void TConversion::ApplyConversion() {
   QNewAuxIvas.Open();
   QOldAuxIvas.Open();
   const TRegionTaxes newSide(QNewAuxIvas), oldSide(QOldAuxIvas);
+  const TPriceRule rule(newSide, oldSide);
   const int marked = OnProgress ? CountMarked() : 0;
-  std::tie(lastApplied_, lastStopped_) = TApplyRun(*this, newSide, oldSide).Run(marked);
+  TApplyRun run(*this, rule);
+  try {
+    std::tie(lastApplied_, lastStopped_) = run.Run(marked);
+  } catch (const EConversionError& error) {
+    lastApplied_ = run.Applied();
+    lastSummary_.StoppedAt.push_back({error.Product(), error.Cause()});
+    lastSummary_.Applied = lastApplied_;
+    lastSummary_.MixedFamilies = MixedFamilies(families_);
+    throw;
+  }
+  lastSummary_.Applied = lastApplied_;
+  lastSummary_.StoppedByUser = lastStopped_;
+  lastSummary_.MixedFamilies = MixedFamilies(families_);
 }
 
 }  // namespace conversion

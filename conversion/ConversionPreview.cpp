@@ -1,10 +1,12 @@
 // The price preview: what applying the marked rows would write into the price tables,
 // computed from the same rates and in the same arithmetic as the price statements, read
 // inside the transaction and written nowhere.
+#include <functional>
 #include <map>
 #include <set>
 
 #include "conversion/Conversion.h"
+#include "conversion/PriceRule.h"
 #include "conversion/RegionTaxes.h"
 #include "conversion/StoredDecimal.h"
 #include "toolkit/db/VariantConvert.h"
@@ -39,9 +41,9 @@ class TStoredPrices {
     auto found = prices_.find(key);
     return found == prices_.end() ? nullptr : &found->second;
   }
-  // The statement's arithmetic, in its order, then what the column keeps of it.
-  double Converted(double price, double oldPercent, double newPercent) const {
-    const double result = (price * (1 + (oldPercent / 100))) / (1 + (newPercent / 100));
+  // The statement's arithmetic, then what the column keeps of it.
+  double Converted(double price, const TRatePair& rates) const {
+    const double result = rates.Converted(price);
     return scale_ < 0 ? result : StoredDecimal(result, scale_);
   }
 
@@ -55,57 +57,104 @@ int32_t IntegerCell(const db::TMemTable& table, int row, int field) {
   return value.IsNullOrEmpty() ? 0 : db::VarToInt(value);
 }
 
+// The marked rows walked as the apply walks them, through the same price rule and family
+// ledger, without writing.
+class TPreviewWalk {
+ public:
+  TPreviewWalk(db::TMemTable& products, const TPriceRule& rule, TFamilyLedger families,
+               const TStoredPrices& productPrices, const TStoredPrices& familyPrices)
+      : products_(products),
+        rule_(rule),
+        families_(std::move(families)),
+        productPrices_(productPrices),
+        familyPrices_(familyPrices) {}
+
+  TPricePreview Walk(const std::function<std::string(int32_t)>& taxName) {
+    TPricePreview preview;
+    const int modify = Field("MODIFY");
+    // By row index: the cursor, and with it the grid's focus, stays where it is.
+    for (int row = 0; row < products_.RowCount(); ++row) {
+      if (IntegerCell(products_, row, modify) != 1) continue;
+      try {
+        Product(row, preview);
+      } catch (const ERateOutOfRange& error) {
+        preview.Notes.Refused.push_back({ProductText(row), RateRefusalText(error, taxName(error.Tax()))});
+      }
+    }
+    for (const auto& [key, rates] : families_.Mixed())
+      preview.Notes.MixedFamilies.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key), rates});
+    return preview;
+  }
+
+ private:
+  int Field(const char* name) { return products_.FieldByName(name).Index(); }
+  std::string Text(int row, const char* field) {
+    return db::VarToStr(products_.CellValue(row, Field(field)));
+  }
+  std::string ProductText(int row) {
+    return Text(row, "PRODUCT_USERCODE") + " - " + Text(row, "PRODUCT_NAME");
+  }
+
+  void Product(int row, TPricePreview& preview) {
+    const TProductConversion conversion = rule_.For(IntegerCell(products_, row, Field("ACT_TABLE_TAX")),
+                                                    IntegerCell(products_, row, Field("NEW_TABLE_TAX")));
+    if (!conversion.SkippedRegions.empty())
+      preview.Notes.Skipped.push_back({ProductText(row), conversion.SkippedRegions});
+    TPriceChange change;
+    change.ProductCode = IntegerCell(products_, row, Field("PRODUCT_CODE"));
+    change.FamilyCode = IntegerCell(products_, row, Field("FAMILY_CODE"));
+    change.SubfamilyCode = IntegerCell(products_, row, Field("SUBFAMILY_CODE"));
+    change.UserCode = Text(row, "PRODUCT_USERCODE");
+    change.Name = Text(row, "PRODUCT_NAME");
+    for (const TRegionConversion& region : conversion.Regions) {
+      change.Region = region.Region;
+      change.OldPercent = region.Rates.Old;
+      change.NewPercent = region.Rates.New;
+      if (const double* price = productPrices_.Find({change.ProductCode, 0, region.Region})) {
+        change.PriceBefore = *price;
+        change.PriceAfter = productPrices_.Converted(*price, region.Rates);
+        preview.Changes.push_back(change);
+      }
+      const TFamilyRegion key{change.FamilyCode, change.SubfamilyCode, region.Region};
+      if (!region.Changes() || !families_.Claim(key, region.Rates)) continue;
+      if (const double* price = familyPrices_.Find(key)) {
+        TPriceChange family = change;
+        family.IsFamily = true;
+        family.PriceBefore = *price;
+        family.PriceAfter = familyPrices_.Converted(*price, region.Rates);
+        preview.Changes.push_back(family);
+      }
+    }
+    families_.Keep();
+  }
+
+  db::TMemTable& products_;
+  const TPriceRule& rule_;
+  TFamilyLedger families_;
+  const TStoredPrices& productPrices_;
+  const TStoredPrices& familyPrices_;
+};
+
 }  // namespace
 
-std::vector<TPriceChange> TConversion::PreviewPrices() {
-  std::vector<TPriceChange> changes;
-  if (!MDProducts.Active()) return changes;
+TPricePreview TConversion::PreviewPrices() {
+  if (!MDProducts.Active()) return {};
   MDProducts.CheckBrowseMode();
   if (!TheTransaction.Active()) TheTransaction.StartTransaction();
+  if (!QLkIvas.Active()) QLkIvas.Open();
   QNewAuxIvas.Open();
   QOldAuxIvas.Open();
   const TRegionTaxes newSide(QNewAuxIvas), oldSide(QOldAuxIvas);
+  const TPriceRule rule(newSide, oldSide);
   const TStoredPrices productPrices(
       *this, "SELECT product_code, 0, fiscalregion_code, price_wo_tax FROM productprice");
   const TStoredPrices familyPrices(
       *this, "SELECT family_code, family_subcode, fiscalregion_code, price_wo_tax FROM familyprice");
-  std::set<TFamilyRegion> families = convertedFamilies_;
-  auto field = [this](const char* name) { return MDProducts.FieldByName(name).Index(); };
-  const int modify = field("MODIFY"), code = field("PRODUCT_CODE"), current = field("ACT_TABLE_TAX"),
-            chosen = field("NEW_TABLE_TAX"), family = field("FAMILY_CODE"),
-            subfamily = field("SUBFAMILY_CODE");
-  // By row index: the cursor, and with it the grid's focus, stays where it is.
-  for (int row = 0; row < MDProducts.RowCount(); ++row) {
-    if (IntegerCell(MDProducts, row, modify) != 1) continue;
-    const int32_t currentTax = IntegerCell(MDProducts, row, current);
-    for (const TRegionTax& target : newSide.RegionsOf(IntegerCell(MDProducts, row, chosen))) {
-      const std::optional<double> oldValue = oldSide.ValueIn(currentTax, target.Region);
-      if (!oldValue) continue;
-      TPriceChange change;
-      change.Region = target.Region;
-      change.OldPercent = *oldValue;
-      change.NewPercent = target.Value;
-      change.ProductCode = IntegerCell(MDProducts, row, code);
-      change.FamilyCode = IntegerCell(MDProducts, row, family);
-      change.SubfamilyCode = IntegerCell(MDProducts, row, subfamily);
-      change.UserCode = db::VarToStr(MDProducts.CellValue(row, field("PRODUCT_USERCODE")));
-      change.Name = db::VarToStr(MDProducts.CellValue(row, field("PRODUCT_NAME")));
-      if (const double* price = productPrices.Find({change.ProductCode, 0, target.Region})) {
-        change.PriceBefore = *price;
-        change.PriceAfter = productPrices.Converted(*price, change.OldPercent, change.NewPercent);
-        changes.push_back(change);
-      }
-      const TFamilyRegion key{change.FamilyCode, change.SubfamilyCode, target.Region};
-      if (!families.insert(key).second) continue;
-      if (const double* price = familyPrices.Find(key)) {
-        change.IsFamily = true;
-        change.PriceBefore = *price;
-        change.PriceAfter = familyPrices.Converted(*price, change.OldPercent, change.NewPercent);
-        changes.push_back(change);
-      }
-    }
-  }
-  return changes;
+  TPreviewWalk walk(MDProducts, rule, families_, productPrices, familyPrices);
+  return walk.Walk([this](int32_t code) {
+    const db::Variant name = QLkIvas.Lookup("CODE", db::Variant(code), "NAME");
+    return name.IsNullOrEmpty() ? std::string() : db::VarToStr(name);
+  });
 }
 
 }  // namespace conversion

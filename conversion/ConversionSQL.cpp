@@ -21,6 +21,9 @@ const TSQLLines& UpdateProdsSQL() {
       "       direct_tax = case when coalesce(:NEW_DIRECT_TAX, 0) <> 0 then :NEW_DIRECT_TAX else direct_tax end,",
       "       purchase_tax = case when coalesce(:NEW_PURCHASE_TAX, 0) <> 0 then :NEW_PURCHASE_TAX else purchase_tax end",
       "WHERE code = :PRODUCT_CODE",
+      "  AND table_tax IS NOT DISTINCT FROM :LOADED_TABLE_TAX",
+      "  AND direct_tax IS NOT DISTINCT FROM :LOADED_DIRECT_TAX",
+      "  AND purchase_tax IS NOT DISTINCT FROM :LOADED_PURCHASE_TAX",
       ""};
   return lines;
 }

@@ -12,7 +12,9 @@ using TSQLLines = std::vector<std::string>;
 const TSQLLines& LkIvasSQL();
 // Tax values per fiscal region; the old-side and the new-side lists share this text.
 const TSQLLines& AuxIvasSQL();
-// A product's three tax codes; a new code of 0 or empty keeps the current one.
+// A product's three tax codes; a new code of 0 or empty keeps the current one. Only while the
+// product still has the codes it was loaded with (null ones included): otherwise another user
+// changed it and nothing is written.
 const TSQLLines& UpdateProdsSQL();
 // A product's price without tax in one fiscal region, from the old to the new percentage.
 const TSQLLines& UpdatePricesSQL();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion/ApplySummary.h"
+
 namespace conversion {
 
 struct TPriceChange {
@@ -22,6 +24,11 @@ struct TPriceChange {
   double WithTaxAfter() const { return PriceAfter * (1 + NewPercent / 100); }
   // The price with tax, rounded to the cent, moves by half a cent or more.
   bool Flagged() const;
+};
+
+struct TPricePreview {
+  std::vector<TPriceChange> Changes;
+  TPreviewNotes Notes;
 };
 
 }  // namespace conversion

@@ -2,10 +2,12 @@
 // rows whose price with tax would move by half a cent or more counted in the tab's caption.
 #include <QAction>
 #include <QColor>
+#include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "QuenTranslate/QuenDictionary.h"
 #include "conversion/ViewSuspension.h"
 #include "conversion/window/UPlgExecute.h"
 #include "toolkit/db/VariantConvert.h"
@@ -72,14 +74,24 @@ void TPlgExecuteFRM::BuildPricesGrid() {
     const db::Variant flag = MDPrices_.CellValue(row, differs);
     return !flag.IsNullOrEmpty() && db::VarToInt(flag) ? QColor(255, 200, 160) : QColor();
   };
+  LBL_PriceNotes_ = new QLabel(TS_Prices_);
+  LBL_PriceNotes_->setObjectName("LBL_PriceNotes");
+  LBL_PriceNotes_->setWordWrap(true);
+  LBL_PriceNotes_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  LBL_PriceNotes_->hide();
   auto* page = new QVBoxLayout(TS_Prices_);
   page->setContentsMargins(0, 0, 0, 0);
+  page->addWidget(LBL_PriceNotes_);
   page->addWidget(GridPrices_);
   ActionPreviewPrices_ = Grid_->PopupMenu()->addAction(QString::fromUtf8("Pré-visualizar preços"));
   ActionPreviewPrices_->setObjectName("ActionPreviewPrices");
 }
 
-void TPlgExecuteFRM::ShowPriceChanges(const std::vector<TPriceChange>& changes) {
+void TPlgExecuteFRM::ShowPriceChanges(const TPricePreview& preview) {
+  const std::vector<TPriceChange>& changes = preview.Changes;
+  const std::string notes = PreviewNotesText(preview.Notes);
+  LBL_PriceNotes_->setText(QString::fromStdString(::Translate(notes)));
+  LBL_PriceNotes_->setVisible(!notes.empty());
   MDPrices_.Close();
   MDPrices_.Open();
   int flagged = 0;

@@ -174,14 +174,24 @@ void TPlgExecuteFRM::BTN_PreviewClick() {
 }
 
 void TPlgExecuteFRM::BTN_ApplyClick() {
-  RunCommand([this] {
+  bool ran = false;
+  RunCommand([this, &ran] {
+    if (!engine_.MDProducts.Active()) return;
     TCommandProgress progress(this, Translated("A aplicar os artigos marcados…"), engine_, progressDelayMs_);
-    engine_.ApplyConversion();
+    try {
+      engine_.ApplyConversion();
+    } catch (const EConversionError&) {
+      // The product the apply stopped at, and why, is part of the apply's message.
+    }
+    ran = true;
   });
-  if (engine_.LastStopped()) {
-    const QString text = Translated("Aplicação interrompida: foram aplicados %1 artigos; os restantes mantêm a marca.");
-    QMessageBox::information(this, Translated(kCaptionInformation), text.arg(engine_.LastApplied()));
-  }
+  if (!ran) return;
+  const TApplySummary& summary = engine_.LastSummary();
+  const QString text = QString::fromStdString(::Translate(ApplySummaryText(summary)));
+  if (summary.StoppedAt.empty())
+    QMessageBox::information(this, Translated(kCaptionInformation), text);
+  else
+    QMessageBox::warning(this, Translated(kCaptionWarning), text);
 }
 
 void TPlgExecuteFRM::ActionOpApplyAllExecute() {

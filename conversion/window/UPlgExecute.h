@@ -10,6 +10,7 @@
 #include "conversion/Conversion.h"
 #include "toolkit/db/DataLink.h"
 
+class QLabel;
 class QMenu;
 class QAction;
 class QPushButton;
@@ -66,7 +67,7 @@ class TPlgExecuteFRM : public QDialog {
   void BuildMainGrid();
   void BuildLogGrid();
   void BuildPricesGrid();
-  void ShowPriceChanges(const std::vector<TPriceChange>& changes);
+  void ShowPriceChanges(const TPricePreview& preview);
   void ConnectCommands();
   // Runs a command under the hourglass; its error is reported and the window stays open.
   void RunCommand(const std::function<void()>& command);
@@ -94,6 +95,8 @@ class TPlgExecuteFRM : public QDialog {
   ui::TDataGrid* Grid_ = nullptr;
   ui::TDataGrid* GridModified_ = nullptr;
   ui::TDataGrid* GridPrices_ = nullptr;
+  // Above the price preview: what the apply would meet besides the prices.
+  QLabel* LBL_PriceNotes_ = nullptr;
   QAction* ActionOpApplyAll_ = nullptr;
   QAction* ActionPreviewPrices_ = nullptr;
   QAction* ActionExportLog_ = nullptr;

@@ -19,7 +19,7 @@ TEST_P(PricePreview, ShowsWhatTheApplyThenWritesAndWritesNothing) {
   Choose(2, 3);  // same family: its prices appear once per region
   Choose(5, 3);  // no current value on the mainland: two regions only
   Choose(8, 0, 1);  // no table-service change: no price rows
-  const std::vector<conversion::TPriceChange> changes = engine->PreviewPrices();
+  const std::vector<conversion::TPriceChange> changes = engine->PreviewPrices().Changes;
   // Nothing is written: no row lock on a price table (PostgreSQL tells), no value changed.
   if (GetParam() == testdb::Kind::PostgreSQL) {
     EXPECT_EQ(host->Scalar("SELECT count(*) FROM pg_locks WHERE mode = 'RowExclusiveLock' AND "
@@ -54,7 +54,7 @@ TEST_P(PricePreview, FamiliesAlreadyConvertedInTheTransactionDoNotShowAgain) {
   Choose(1, 3);
   engine->ApplyConversion();
   Choose(2, 3);
-  for (const conversion::TPriceChange& change : engine->PreviewPrices())
+  for (const conversion::TPriceChange& change : engine->PreviewPrices().Changes)
     EXPECT_FALSE(change.IsFamily) << "family " << change.FamilyCode << " region " << change.Region;
 }
 

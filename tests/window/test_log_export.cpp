@@ -24,6 +24,7 @@
 #include "conversion/window/LogExport.h"
 #include "conversion/window/UPlgExecute.h"
 #include "tests/conversion/HostDatabase.h"
+#include "tests/window/ScriptedAnswers.h"
 #include "toolkit/db/DataLink.h"
 #include "toolkit/db/DateUtils.h"
 #include "toolkit/db/FormatSettings.h"
@@ -118,6 +119,7 @@ class LogExportTest : public testing::TestWithParam<testdb::Kind> {
     Choose(1, "NEW_TABLE_TAX", 3);
     Choose(8, "NEW_DIRECT_TAX", 1);
     Choose(6, "NEW_PURCHASE_TAX", 4);
+    TScriptedAnswers summary;  // the apply's message
     Click("BTN_Apply");
     ASSERT_EQ(window->Engine().MDModified.RecordCount(), 3);
   }

@@ -97,8 +97,10 @@ class WindowTest : public testing::TestWithParam<testdb::Kind> {
   void LoadChooseApply() {
     Click("BTN_Preview");
     ASSERT_TRUE(Set(1, "NEW_TABLE_TAX", 3));
+    TScriptedAnswers answers;
     Click("BTN_Apply");
     ASSERT_EQ(window->Engine().MDModified.RecordCount(), 1);
+    ASSERT_EQ(answers.Shown().size(), 1u);
   }
 
   std::unique_ptr<convtest::THostDatabase> host;
@@ -135,7 +137,13 @@ TEST_P(WindowTest, LoadChooseApplyToAllApplyAndCommitWithOk) {
   ASSERT_EQ(Grid().FocusedRowKey().size(), 1u);
   EXPECT_EQ(db::VarToInt(Grid().FocusedRowKey()[0]), 8);
 
-  Click("BTN_Apply");
+  {
+    TScriptedAnswers answers;
+    Click("BTN_Apply");
+    ASSERT_EQ(answers.Shown().size(), 1u);
+    EXPECT_EQ(answers.Shown()[0].icon, QMessageBox::Information);
+    EXPECT_TRUE(answers.Shown()[0].text.startsWith(QString::fromUtf8("Foram aplicados 3 artigos.")));
+  }
   ui::TDataGrid& log = Grid("GridModified");
   ASSERT_EQ(log.TableModel()->rowCount(), 3);
   const QModelIndex first = log.ViewIndex(0, Col("NEW_TABLE_TAX", "GridModified"));
@@ -360,7 +368,10 @@ TEST_P(WindowFailedCommit, ReportsKeepsTheWindowOpenAndTheTaxListFilled) {
   Open();
   Click("BTN_Preview");
   ASSERT_TRUE(Set(1, "NEW_TABLE_TAX", 4));
-  Click("BTN_Apply");
+  {
+    TScriptedAnswers applied;
+    Click("BTN_Apply");
+  }
   TScriptedAnswers answers({QMessageBox::Yes, QMessageBox::Ok});
   Click("BTNOk");
   ASSERT_EQ(answers.Shown().size(), 2u);

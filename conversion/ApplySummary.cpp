@@ -1,0 +1,81 @@
+#include "conversion/ApplySummary.h"
+
+#include <cstdio>
+
+namespace conversion {
+
+namespace {
+
+std::string Percent(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g %%", value);
+  return text;
+}
+
+std::string RegionList(const std::vector<int32_t>& regions) {
+  std::string text;
+  for (int32_t region : regions) text += (text.empty() ? "" : ", ") + std::to_string(region);
+  return text;
+}
+
+std::string FamilyText(int32_t family, int32_t subfamily) {
+  return std::to_string(family) + "/" + std::to_string(subfamily);
+}
+
+void AddSkipped(std::string& text, const std::vector<TSkippedProduct>& skipped) {
+  if (skipped.empty()) return;
+  text += "\r\nArtigos cujo IVA actual não tem taxa numa região (recebem o novo código; os "
+          "preços dessa região não são convertidos):";
+  for (const TSkippedProduct& product : skipped)
+    text += "\r\n  " + product.Product + ": região " + RegionList(product.Regions);
+}
+
+void AddMixed(std::string& text, const std::vector<TMixedFamily>& families) {
+  if (families.empty()) return;
+  text += "\r\nFamílias cujos artigos mudam entre taxas diferentes (o preço da família segue a "
+          "primeira, confirme-o):";
+  for (const TMixedFamily& family : families) {
+    text += "\r\n  família " + FamilyText(family.Family, family.Subfamily) + ", região " +
+            std::to_string(family.Region) + ":";
+    for (size_t i = 0; i < family.Rates.size(); ++i)
+      text += std::string(i ? "," : "") + " " + Percent(family.Rates[i].Old) + " -> " +
+              Percent(family.Rates[i].New);
+  }
+}
+
+void AddRefused(std::string& text, const std::vector<TRefusedProduct>& refused,
+                const char* heading) {
+  for (const TRefusedProduct& product : refused)
+    text += std::string("\r\n") + heading + product.Product + ":\r\n  " + product.Cause;
+}
+
+}  // namespace
+
+std::string ApplySummaryText(const TApplySummary& summary) {
+  std::string text = "Foram aplicados " + std::to_string(summary.Applied) + " artigos.";
+  if (summary.StoppedByUser)
+    text += "\r\nAplicação interrompida: os restantes artigos mantêm a marca.";
+  AddRefused(text, summary.StoppedAt,
+             "A aplicação parou no artigo (nada dele foi escrito; mantém a marca) ");
+  AddSkipped(text, summary.Skipped);
+  text += "\r\nPreços de família convertidos (família e região): " +
+          std::to_string(summary.FamilyPricesConverted) + ".";
+  if (!summary.FamiliesLeft.empty()) {
+    text += "\r\nFamílias cujos preços não foram convertidos por terem artigos alterados por "
+            "outro utilizador desde o carregamento:";
+    for (const auto& [family, subfamily] : summary.FamiliesLeft)
+      text += " " + FamilyText(family, subfamily);
+  }
+  AddMixed(text, summary.MixedFamilies);
+  return text;
+}
+
+std::string PreviewNotesText(const TPreviewNotes& notes) {
+  std::string text;
+  AddRefused(text, notes.Refused, "A aplicação vai parar no artigo ");
+  AddSkipped(text, notes.Skipped);
+  AddMixed(text, notes.MixedFamilies);
+  return text.empty() ? text : text.substr(2);
+}
+
+}  // namespace conversion

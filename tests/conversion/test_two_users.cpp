@@ -1,0 +1,112 @@
+// Two users on one host database, each with an engine of its own: a product another user
+// changed since the load is not written, and a family price is not converted a second time.
+#include <gtest/gtest.h>
+
+#include "tests/conversion/ConversionFixture.h"
+
+using convtest::ConversionTest;
+using convtest::ConvertedPrice;
+
+namespace {
+
+const double kIntermediate[] = {13, 12, 9};
+const double kNormal[] = {23, 22, 16};
+
+class TwoUsers : public ConversionTest {
+ protected:
+  std::unique_ptr<conversion::TConversion> Connect() {
+    auto other = std::make_unique<conversion::TConversion>();
+    other->Database.SetParams(host->Params());
+    other->Database.SetConnected(true);
+    return other;
+  }
+  static void Choose(conversion::TConversion& user, int productCode, int table) {
+    db::TMemTable& products = user.MDProducts;
+    ASSERT_TRUE(products.Locate("PRODUCT_CODE", db::Variant(int32_t(productCode))));
+    products.Edit();
+    products.FieldByName("NEW_TABLE_TAX").SetAsInteger(table);
+    products.Post();
+  }
+  void ExpectConvertedOnce(int product) {
+    for (int region = 1; region <= 3; ++region)
+      EXPECT_NEAR(ProductPrice(product, region),
+                  ConvertedPrice(100, kIntermediate[region - 1], kNormal[region - 1]), 0.00006)
+          << "product " << product << " region " << region;
+  }
+  // SQLite refuses a write on a snapshot older than another user's commit ("database is
+  // locked"), writing nothing; the next transaction of that user sees the commit, and then
+  // the engine's own check tells. PostgreSQL's statements see it at once.
+  void ApplyOnAFreshSnapshot(conversion::TConversion& user) {
+    if (GetParam() != testdb::Kind::SQLite) return user.ApplyConversion();
+    try {
+      user.ApplyConversion();
+      ADD_FAILURE() << "SQLite wrote on a stale snapshot";
+    } catch (const conversion::EConversionError& error) {
+      EXPECT_NE(error.Cause().find("locked"), std::string::npos) << error.Cause();
+    }
+    user.CommitChanges();
+    user.ApplyConversion();
+  }
+  void ExpectFamilyConvertedOnce() {
+    for (int region = 1; region <= 3; ++region)
+      EXPECT_NEAR(FamilyPrice(10, 1, region),
+                  ConvertedPrice(50, kIntermediate[region - 1], kNormal[region - 1]), 0.00006)
+          << "region " << region;
+  }
+};
+
+// B and C load; A converts A01 (family 10/1) and commits; B then converts A01 and A02, C only
+// A02 of the same family.
+TEST_P(TwoUsers, AProductChangedSinceTheLoadIsNotWrittenAndItsFamilyIsNotConvertedTwice) {
+  // SQLite lets one writer commit while others read only in write-ahead mode.
+  if (GetParam() == testdb::Kind::SQLite) {
+    engine.reset();
+    host->Exec("PRAGMA journal_mode=WAL");
+    engine = Connect();
+  }
+  engine->LoadProducts();  // user B
+  std::unique_ptr<conversion::TConversion> userC = Connect();
+  userC->LoadProducts();
+  {
+    std::unique_ptr<conversion::TConversion> userA = Connect();
+    userA->LoadProducts();
+    Choose(*userA, 1, 3);
+    userA->ApplyConversion();
+    userA->CommitChanges();
+  }
+  ExpectConvertedOnce(1);
+  ExpectFamilyConvertedOnce();
+
+  Choose(*engine, 1, 3);
+  Choose(*engine, 2, 3);
+  try {
+    ApplyOnAFreshSnapshot(*engine);
+    ADD_FAILURE() << "the product changed by another user was written";
+  } catch (const conversion::EConversionError& error) {
+    EXPECT_EQ(error.Product(), "A01 - Água Mineral");
+    EXPECT_NE(error.Cause().find("outro utilizador"), std::string::npos) << error.Cause();
+    EXPECT_NE(error.Cause().find("3 / 1 / 1"), std::string::npos) << error.Cause();
+    EXPECT_NE(error.Cause().find("carregue a lista de novo"), std::string::npos) << error.Cause();
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << error.what();
+  }
+  EXPECT_EQ(CellInt(1, "MODIFY"), 1);
+  engine->CommitChanges();
+  ExpectConvertedOnce(1);
+  ExpectFamilyConvertedOnce();
+
+  Choose(*userC, 2, 3);
+  ApplyOnAFreshSnapshot(*userC);
+  const conversion::TApplySummary& summary = userC->LastSummary();
+  EXPECT_EQ(summary.Applied, 1);
+  ASSERT_EQ(summary.FamiliesLeft.size(), 1u);
+  EXPECT_EQ(summary.FamiliesLeft[0], std::make_pair(10, 1));
+  userC->CommitChanges();
+  ExpectConvertedOnce(1);
+  ExpectConvertedOnce(2);
+  ExpectFamilyConvertedOnce();
+}
+
+INSTANTIATE_ON_BOTH_DATABASES(TwoUsers);
+
+}  // namespace
