@@ -1,10 +1,19 @@
 #include "conversion/ApplySummary.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace conversion {
 
 namespace {
+
+// A message box lists this many entries of a kind and counts the rest: a conversion of
+// thousands of products must still fit on the screen.
+constexpr size_t kListedAtMost = 20;
+
+void AddMore(std::string& text, size_t listed, size_t total, const char* what) {
+  if (total > listed) text += "\r\n  … e mais " + std::to_string(total - listed) + " " + what + ".";
+}
 
 std::string Percent(double value) {
   char text[64];
@@ -26,21 +35,26 @@ void AddSkipped(std::string& text, const std::vector<TSkippedProduct>& skipped) 
   if (skipped.empty()) return;
   text += "\r\nArtigos cujo IVA actual não tem taxa numa região (recebem o novo código; os "
           "preços dessa região não são convertidos):";
-  for (const TSkippedProduct& product : skipped)
-    text += "\r\n  " + product.Product + ": região " + RegionList(product.Regions);
+  const size_t listed = std::min(skipped.size(), kListedAtMost);
+  for (size_t i = 0; i < listed; ++i)
+    text += "\r\n  " + skipped[i].Product + ": região " + RegionList(skipped[i].Regions);
+  AddMore(text, listed, skipped.size(), "artigos");
 }
 
 void AddMixed(std::string& text, const std::vector<TMixedFamily>& families) {
   if (families.empty()) return;
   text += "\r\nFamílias cujos artigos mudam entre taxas diferentes (o preço da família segue a "
           "primeira, confirme-o):";
-  for (const TMixedFamily& family : families) {
+  const size_t listed = std::min(families.size(), kListedAtMost);
+  for (size_t f = 0; f < listed; ++f) {
+    const TMixedFamily& family = families[f];
     text += "\r\n  família " + FamilyText(family.Family, family.Subfamily) + ", região " +
             std::to_string(family.Region) + ":";
     for (size_t i = 0; i < family.Rates.size(); ++i)
       text += std::string(i ? "," : "") + " " + Percent(family.Rates[i].Old) + " -> " +
               Percent(family.Rates[i].New);
   }
+  AddMore(text, listed, families.size(), "famílias");
 }
 
 void AddRefused(std::string& text, const std::vector<TRefusedProduct>& refused,
@@ -63,8 +77,10 @@ std::string ApplySummaryText(const TApplySummary& summary) {
   if (!summary.FamiliesLeft.empty()) {
     text += "\r\nFamílias cujos preços não foram convertidos por terem artigos alterados por "
             "outro utilizador desde o carregamento:";
-    for (const auto& [family, subfamily] : summary.FamiliesLeft)
-      text += " " + FamilyText(family, subfamily);
+    const size_t listed = std::min(summary.FamiliesLeft.size(), kListedAtMost);
+    for (size_t i = 0; i < listed; ++i)
+      text += " " + FamilyText(summary.FamiliesLeft[i].first, summary.FamiliesLeft[i].second);
+    AddMore(text, listed, summary.FamiliesLeft.size(), "famílias");
   }
   AddMixed(text, summary.MixedFamilies);
   return text;
