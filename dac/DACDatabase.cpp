@@ -8,6 +8,7 @@
 #include "dac/DACTransaction.h"
 #include "dac/DriverInfo.h"
 #include "dac/ODBCEnvironment.h"
+#include "dac/PooledConnectionSetup.h"
 
 namespace dac {
 namespace {
@@ -77,6 +78,12 @@ void TDACDatabase::CompleteParams() {
     case dbmsOracle:
       fillMissing(params, "SERVER", serverName_);
       fillMissing(params, "DATABASE", databaseName_);
+      break;
+    case dbmsSQLite:
+      // The driver reads the file while it connects and would wait out its own default
+      // (100 s) on a file another program holds: the database's connection keeps the bound
+      // of a connection without a transaction, as the pooled ones keep theirs.
+      SetParam(params, "Timeout", SQLiteBusyTimeout(PooledLockWait(nullptr)));
       break;
     default:
       break;

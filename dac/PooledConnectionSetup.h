@@ -24,6 +24,10 @@ bool HasNoWait(const TStrings& params);
 constexpr int32_t kNoWaitLockMilliseconds = 1000;
 constexpr int32_t kLockWaitBoundMilliseconds = 5000;
 int32_t PooledLockWait(const TStrings* transactionParams);
+// The SQLite driver's "Timeout" value (its busy timeout) that keeps a wait within
+// lockWaitMilliseconds: the driver waits it out twice before it reports a held row (measured
+// with sqliteodbc 0.9998).
+std::string SQLiteBusyTimeout(int32_t lockWaitMilliseconds);
 // What runs on a new pooled connection once it is connected; empty when nothing does.
 std::string PooledSessionSQL(TDBMSKind kind, int32_t lockWaitMilliseconds);
 
