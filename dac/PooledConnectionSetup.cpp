@@ -43,6 +43,10 @@ std::string PooledSessionSQL(TDBMSKind kind, int32_t lockWaitMilliseconds) {
   return std::string();
 }
 
+std::string PooledCacheSQL(TDBMSKind kind) {
+  return kind == dbmsSQLite ? "PRAGMA cache_spill = OFF" : std::string();
+}
+
 int32_t PooledIsolationLevel(TDBMSKind kind, uint64_t serverVersion,
                              const TStrings* transactionParams) {
   if (kind == dbmsInterBase && static_cast<int64_t>(serverVersion) < kInterBaseVersionWithIsolation)
