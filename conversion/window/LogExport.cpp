@@ -105,7 +105,8 @@ class TLogText {
     for (const int index : columns_) {
       const ui::TGridColumn& column = grid_.Column(index);
       fields.push_back(TextCell(column.Caption().toStdString()));
-      if (column.Lookup()) fields.push_back(TextCell(column.Caption().toStdString() + kNameCaption));
+      if (column.Lookup())
+        fields.push_back(TextCell(column.Caption().toStdString() + kNameCaption));
     }
     AddLine(text, fields);
   }

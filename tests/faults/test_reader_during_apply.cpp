@@ -52,7 +52,8 @@ class ReaderDuringApply : public testing::Test {
     // as its cache fills meets the reader at nearly every row.
     dactest::ExecDirect(checker_, "PRAGMA default_cache_size = 10");
     dactest::ExecDirect(checker_, std::string("CREATE TABLE before_prices AS ") + kWithTax);
-    dactest::ExecDirect(checker_, "CREATE TABLE before_taxes AS SELECT code, table_tax FROM product");
+    dactest::ExecDirect(checker_,
+                        "CREATE TABLE before_taxes AS SELECT code, table_tax FROM product");
     checker_.Close();  // a schema read by an open connection would be stale for the engine
 
     engine_ = std::make_unique<conversion::TConversion>();

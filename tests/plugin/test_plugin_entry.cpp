@@ -168,7 +168,8 @@ TEST_F(PluginModule, DatabaseAnotherProgramHoldsIsToldAsInUse) {
   EXPECT_EQ(shown.informativeText.toStdString(),
             "A base de dados está a ser usada por outro programa. Tente novamente dentro de "
             "momentos.");
-  EXPECT_TRUE(shown.detailedText.contains("database is locked")) << shown.detailedText.toStdString();
+  EXPECT_TRUE(shown.detailedText.contains("database is locked"))
+      << shown.detailedText.toStdString();
   EXPECT_EQ(shown.icon, QMessageBox::Warning);
   EXPECT_EQ(answerer.WindowsClosed(), 1);
 }
