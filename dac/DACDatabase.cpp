@@ -79,15 +79,17 @@ void TDACDatabase::CompleteParams() {
       fillMissing(params, "SERVER", serverName_);
       fillMissing(params, "DATABASE", databaseName_);
       break;
-    case dbmsSQLite:
-      // The driver reads the file while it connects and would wait out its own default
-      // (100 s) on a file another program holds: the database's connection keeps the bound
-      // of a connection without a transaction, as the pooled ones keep theirs.
-      SetParam(params, "Timeout", SQLiteBusyTimeout(PooledLockWait(nullptr)));
-      break;
     default:
       break;
   }
+}
+
+void TDACDatabase::AddConnectKeys(TStrings& working) {
+  // The SQLite driver reads the file while it connects and would wait out its own default
+  // (100 s) on a file another program holds: the database's connection keeps the bound of a
+  // connection without a transaction, as the pooled ones keep theirs.
+  if (DBMSKind() == dbmsSQLite)
+    SetParam(working, "Timeout", SQLiteBusyTimeout(PooledLockWait(nullptr)));
 }
 
 void TDACDatabase::DoConnect() {
