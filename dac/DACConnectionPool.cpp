@@ -135,6 +135,8 @@ void TDACConnectionPool::OpenEntry(TConnectionInfo& entry) {
     connection.SetConnectAttr(SQL_ATTR_TXN_ISOLATION, level, SQL_IS_INTEGER);
     std::string sessionSQL = PooledSessionSQL(database_.DBMSKind(), entry.LockWait);
     if (!sessionSQL.empty()) execDirect(connection, sessionSQL);
+    std::string cacheSQL = PooledCacheSQL(database_.DBMSKind());
+    if (!cacheSQL.empty()) execDirect(connection, cacheSQL);
     connection.SetLockWait(sessionSQL.empty() ? -1 : entry.LockWait);
   } catch (...) {
     // Never lent half set up: the next attempt or reuse connects afresh.

@@ -24,6 +24,7 @@ DECLARE_RESOURCESTRING(SConnectionOpen);
 DECLARE_RESOURCESTRING(SLoginCancelled);
 DECLARE_RESOURCESTRING(SUnspecifiedDriver);
 DECLARE_RESOURCESTRING(SDatabaseRequired);
+DECLARE_RESOURCESTRING(SDatabaseInUse);
 
 namespace dac {
 // printf-style formatting of a resource text with the given arguments.

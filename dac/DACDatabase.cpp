@@ -8,6 +8,7 @@
 #include "dac/DACTransaction.h"
 #include "dac/DriverInfo.h"
 #include "dac/ODBCEnvironment.h"
+#include "dac/PooledConnectionSetup.h"
 
 namespace dac {
 namespace {
@@ -81,6 +82,14 @@ void TDACDatabase::CompleteParams() {
     default:
       break;
   }
+}
+
+void TDACDatabase::AddConnectKeys(TStrings& working) {
+  // The SQLite driver reads the file while it connects and would wait out its own default
+  // (100 s) on a file another program holds: the database's connection keeps the bound of a
+  // connection without a transaction, as the pooled ones keep theirs.
+  if (DBMSKind() == dbmsSQLite)
+    SetParam(working, "Timeout", SQLiteBusyTimeout(PooledLockWait(nullptr)));
 }
 
 void TDACDatabase::DoConnect() {

@@ -43,6 +43,7 @@ class TDACDatabase : public TODBCConnection {
   void DoConnect() override;
   void DoDisconnect() override;
   void DriverConnected() override;
+  void AddConnectKeys(TStrings& working) override;
 
  private:
   void CompleteParams();

@@ -60,6 +60,7 @@ void TODBCConnection::DoConnect() {
   if (!environment_->Active()) environment_->Open();
   TStrings working = params_;
   if (loginPrompt_) RunLoginStep(working);
+  AddConnectKeys(working);
 
   TODBCHandle opening(SQL_HANDLE_DBC);
   opening.Allocate(environment_->Handle());

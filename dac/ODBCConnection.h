@@ -109,6 +109,9 @@ class TODBCConnection {
   // The driver has connected: what a connection reads or sets before it counts as open.
   // A failure here disconnects the driver again and propagates.
   virtual void DriverConnected() { SetDriverAttributes(); }
+  // Keys the connection string gets beyond Params; Params keep them only as the driver
+  // completes the string.
+  virtual void AddConnectKeys(TStrings& /*working*/) {}
   TStrings& MutableParams() { return params_; }
 
  private:

@@ -15,6 +15,7 @@ namespace {
 
 constexpr size_t kFirstMessageBuffer = 1024;
 constexpr size_t kMaxMessageBuffer = 32767;  // the largest buffer length SQLSMALLINT gives
+constexpr SQLINTEGER kSQLiteBusy = 5;         // SQLITE_BUSY, the SQLite driver's native code
 
 // Record number of the handle, its message read whole; false when there is no such record
 // (or the driver answers with an error or an invalid handle).
@@ -65,11 +66,22 @@ EODBCError::EODBCError(std::vector<TDiagRec> diagRecs, SQLRETURN retCode)
       diagRecs_(std::move(diagRecs)),
       retCode_(retCode) {}
 
-std::string EODBCError::BuildMessage(const std::vector<TDiagRec>& diagRecs, SQLRETURN retCode) {
+bool EODBCError::DatabaseInUse(const std::vector<TDiagRec>& diagRecs) {
+  return std::any_of(diagRecs.begin(), diagRecs.end(), [](const TDiagRec& record) {
+    return record.NativeError == kSQLiteBusy &&
+           record.Message.find("database is locked") != std::string::npos;
+  });
+}
+
+std::string EODBCError::BuildMessage(const std::vector<TDiagRec>& diagRecs, SQLRETURN retCode,
+                                     bool explained) {
   std::string message;
   switch (retCode) {
     case SQL_ERROR:
     case SQL_SUCCESS_WITH_INFO:
+      // The driver's words alone do not tell a user what to do about a file another program
+      // holds.
+      if (explained && DatabaseInUse(diagRecs)) message = LoadResString(&SDatabaseInUse) + "\r\n";
       for (const TDiagRec& record : diagRecs) {
         message += record.Message + "\r\n" + LoadResString(&SSQLStateCaption) + record.SqlState +
                    "\r\n" + LoadResString(&SNativeErrorCaption) +

@@ -26,9 +26,16 @@ class EODBCError : public db::EDatabaseError {
   const std::vector<TDiagRec>& DiagRecs() const { return diagRecs_; }
   // A record of class 08: the connection to the server is gone.
   bool ConnectionLost() const;
+  // Another program holds the database file (SQLite's busy error, once the driver's busy
+  // timeout has passed); the message then says so before the driver's text.
+  bool DatabaseInUse() const { return DatabaseInUse(diagRecs_); }
+  static bool DatabaseInUse(const std::vector<TDiagRec>& diagRecs);
+  // The driver's part of the message: each record's text, SQLSTATE and native code.
+  std::string DriverText() const { return BuildMessage(diagRecs_, retCode_, false); }
   SQLRETURN RetCode() const { return retCode_; }
 
-  static std::string BuildMessage(const std::vector<TDiagRec>& diagRecs, SQLRETURN retCode);
+  static std::string BuildMessage(const std::vector<TDiagRec>& diagRecs, SQLRETURN retCode,
+                                  bool explained = true);
 
  private:
 

@@ -34,9 +34,17 @@ int32_t PooledLockWait(const TStrings* transactionParams) {
                                                               : kLockWaitBoundMilliseconds;
 }
 
+std::string SQLiteBusyTimeout(int32_t lockWaitMilliseconds) {
+  return std::to_string(lockWaitMilliseconds / 2);
+}
+
 std::string PooledSessionSQL(TDBMSKind kind, int32_t lockWaitMilliseconds) {
   if (kind == dbmsPostgreSQL) return "SET lock_timeout = " + std::to_string(lockWaitMilliseconds);
   return std::string();
+}
+
+std::string PooledCacheSQL(TDBMSKind kind) {
+  return kind == dbmsSQLite ? "PRAGMA cache_spill = OFF" : std::string();
 }
 
 int32_t PooledIsolationLevel(TDBMSKind kind, uint64_t serverVersion,
@@ -64,9 +72,7 @@ TStrings PooledConnectionParams(TDBMSKind kind, const TStrings& databaseParams,
       SetParam(params, "Protocol", kLayerRollbackProtocol);
       break;
     case dbmsSQLite:
-      // The driver waits out its busy timeout twice before it reports a held row (measured
-      // with sqliteodbc 0.9998), so half the wait keeps within the bound.
-      SetParam(params, "Timeout", std::to_string(PooledLockWait(transactionParams) / 2));
+      SetParam(params, "Timeout", SQLiteBusyTimeout(PooledLockWait(transactionParams)));
       break;
     default:
       break;

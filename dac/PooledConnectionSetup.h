@@ -24,8 +24,17 @@ bool HasNoWait(const TStrings& params);
 constexpr int32_t kNoWaitLockMilliseconds = 1000;
 constexpr int32_t kLockWaitBoundMilliseconds = 5000;
 int32_t PooledLockWait(const TStrings* transactionParams);
+// The SQLite driver's "Timeout" value (its busy timeout) that keeps a wait within
+// lockWaitMilliseconds: the driver waits it out twice before it reports a held row (measured
+// with sqliteodbc 0.9998).
+std::string SQLiteBusyTimeout(int32_t lockWaitMilliseconds);
 // What runs on a new pooled connection once it is connected; empty when nothing does.
 std::string PooledSessionSQL(TDBMSKind kind, int32_t lockWaitMilliseconds);
+// What else runs there, for a long transaction beside readers; empty when nothing does. SQLite
+// writes dirty pages to the file when its page cache fills, and each write waits out the busy
+// timeout while another connection reads (an apply then crawls at a row a second): its
+// transaction keeps them in memory until the commit, the one wait left.
+std::string PooledCacheSQL(TDBMSKind kind);
 
 // The level a pooled connection gets: 1 without a transaction (transactionParams null), else
 // the one its parameters ask for; InterBase servers older than 2.0.150 get 1 whatever is asked.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -22,9 +23,22 @@ const char kByteOrderMark[] = "\xEF\xBB\xBF";
 const char kLineEnd[] = "\r\n";
 const char kNameCaption[] = " (descrição)";
 
-// A field is quoted when it holds the separator, a quote or a line break; quotes are doubled.
+// A spreadsheet runs a cell that starts with one of these as a formula (a tab or carriage
+// return before one is skipped, so they count too).
+const char kFormulaStarts[] = "=+-@\t\r";
+
+// Text that a spreadsheet would take for a formula opens as text behind an apostrophe, the
+// spreadsheets' own mark for a text cell (numbers are written as numbers, never through here).
+std::string TextCell(const std::string& text) {
+  if (text.empty() || std::strchr(kFormulaStarts, text.front()) == nullptr) return text;
+  return '\'' + text;
+}
+
+// A field is quoted when it holds the separator, a quote or a line break, or is text marked
+// with an apostrophe; quotes are doubled.
 std::string CsvField(const std::string& text) {
-  if (text.find_first_of(";\"\r\n") == std::string::npos) return text;
+  if (text.find_first_of(";\"\r\n") == std::string::npos && text.rfind('\'', 0) != 0)
+    return text;
   std::string quoted = "\"";
   for (const char c : text) {
     if (c == '"') quoted += '"';
@@ -62,6 +76,9 @@ std::string CellText(const db::Variant& value, db::TFieldType type) {
       std::replace(text.begin(), text.end(), db::FormatSettings().DecimalSeparator, ',');
       return text;
     }
+    case db::TVarType::String:
+    case db::TVarType::WideString:
+      return TextCell(db::VarToStr(value));
     default:
       return db::VarToStr(value);
   }
@@ -87,8 +104,9 @@ class TLogText {
     std::vector<std::string> fields;
     for (const int index : columns_) {
       const ui::TGridColumn& column = grid_.Column(index);
-      fields.push_back(column.Caption().toStdString());
-      if (column.Lookup()) fields.push_back(column.Caption().toStdString() + kNameCaption);
+      fields.push_back(TextCell(column.Caption().toStdString()));
+      if (column.Lookup())
+        fields.push_back(TextCell(column.Caption().toStdString() + kNameCaption));
     }
     AddLine(text, fields);
   }
@@ -101,7 +119,7 @@ class TLogText {
       const db::TField* field = table ? table->FindField(column.FieldName()) : nullptr;
       const db::Variant value = grid_.TableModel()->Value(row, index);
       fields.push_back(CellText(value, field ? field->DataType() : db::ftUnknown));
-      if (column.Lookup()) fields.push_back(Name(*column.Lookup(), value));
+      if (column.Lookup()) fields.push_back(TextCell(Name(*column.Lookup(), value)));
     }
     AddLine(text, fields);
   }

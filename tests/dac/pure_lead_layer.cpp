@@ -66,6 +66,26 @@ TEST(DiagnosticMessage, TwoRecordsGiveSixLinesInDriverOrder) {
   EXPECT_EQ(error.DiagRecs()[1].SqlState, "01004");
 }
 
+// Only SQLite's busy error (code 5, its own words) means another program holds the file.
+TEST(DiagnosticMessage, ADatabaseInUseIsSaidInPlainWordsBeforeTheDriversText) {
+  const std::string inUse =
+      "A base de dados está a ser usada por outro programa. Tente novamente dentro de momentos.\r\n";
+  const std::string driverText =
+      "[SQLite]database is locked\r\nSQLSTATE : HY000\r\nNative error code: 5\r\n";
+  EODBCError busy({{"HY000", 5, "[SQLite]database is locked"}}, SQL_ERROR);
+  EXPECT_TRUE(busy.DatabaseInUse());
+  EXPECT_EQ(busy.what(), inUse + driverText);
+  EXPECT_EQ(busy.DriverText(), driverText);
+  const TDiagRec others[] = {{"HY000", 6, "[SQLite]database table is locked"},
+                             {"HY000", 5, "could not receive data from server"},
+                             {"55P03", 7, "ERROR: canceling statement due to lock timeout"}};
+  for (const TDiagRec& other : others) {
+    EODBCError error({other}, SQL_ERROR);
+    EXPECT_FALSE(error.DatabaseInUse()) << other.Message;
+    EXPECT_EQ(error.what(), error.DriverText());
+  }
+}
+
 TEST(DiagnosticMessage, AllocatingUnderAnInvalidParentReportsOnTheParent) {
   ASSERT_TRUE(ODBCLibraryLoaded());
   TODBCHandle connection(SQL_HANDLE_DBC);

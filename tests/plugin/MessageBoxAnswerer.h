@@ -12,6 +12,8 @@ struct ShownMessage {
   QString caption;
   QMessageBox::Icon icon;
   bool stayOnTop;
+  QString informativeText;
+  QString detailedText;
 };
 
 class MessageBoxAnswerer : public QObject {

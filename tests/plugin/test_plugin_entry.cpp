@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
 #include "plugin/UPluginCommon.h"
 #include "settings/VersionText.h"
 #include "tests/plugin/MessageBoxAnswerer.h"
+#include "tests/support/SqliteLockHolder.h"
 #include "tests/support/TestDatabases.h"
 
 namespace {
@@ -134,6 +136,8 @@ TEST_F(PluginModule, UnreachableDatabaseShowsTheConnectionMessageAndReturnsCance
   EXPECT_EQ(shown.caption.toStdString(), "Atenção");
   EXPECT_EQ(shown.icon, QMessageBox::Warning);
   EXPECT_TRUE(shown.stayOnTop);
+  EXPECT_TRUE(shown.informativeText.isEmpty());
+  EXPECT_TRUE(shown.detailedText.isEmpty());
   // The window opens unconnected all the same; its close box ends the run.
   EXPECT_EQ(answerer.WindowsClosed(), 1);
 }
@@ -147,6 +151,27 @@ TEST_F(PluginModule, EmptyOrGarbageParamsEndInTheConnectionMessage) {
     EXPECT_EQ(answerer.Shown()[0].text.toStdString(),
               "Ocorreu um erro na abertura da base de dados!");
   }
+}
+
+// Another program holds the database file: the run gives up within a bound, far below the
+// driver's own 100 s, and the connection message says why, with the driver's words behind it.
+TEST_F(PluginModule, DatabaseAnotherProgramHoldsIsToldAsInUse) {
+  const std::string file = testdb::TempDir() + "/" + testdb::UniqueName("held") + ".db";
+  testdb::TSqliteLockHolder holder(file, "CREATE TABLE tax (code INTEGER); BEGIN EXCLUSIVE;");
+  MessageBoxAnswerer answerer;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(Execute(0, 0, testdb::JoinLines(testdb::SqliteParams(file))), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  ASSERT_GE(answerer.Shown().size(), 1u);
+  const ShownMessage& shown = answerer.Shown()[0];
+  EXPECT_EQ(shown.text.toStdString(), "Ocorreu um erro na abertura da base de dados!");
+  EXPECT_EQ(shown.informativeText.toStdString(),
+            "A base de dados está a ser usada por outro programa. Tente novamente dentro de "
+            "momentos.");
+  EXPECT_TRUE(shown.detailedText.contains("database is locked"))
+      << shown.detailedText.toStdString();
+  EXPECT_EQ(shown.icon, QMessageBox::Warning);
+  EXPECT_EQ(answerer.WindowsClosed(), 1);
 }
 
 TEST_F(PluginModule, NullRecordIsRefused) { EXPECT_EQ(execute_(nullptr), 0); }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -294,6 +295,69 @@ TEST(LogExportValues, NumbersTakeADecimalCommaAndDatesAndTimesTheirOwnForms) {
                 "7;\"Taxa; \"\"sete\"\"\"\r\n"
                 ";;;;;;;\r\n");
   fs::remove(file);
+}
+
+// How a spreadsheet takes a cell it opens: a number, a formula it runs, or text. A cell that
+// starts with "=", "+", "-" or "@" (a tab or carriage return first counts the same) is a
+// formula unless it reads as a number; an apostrophe first marks text.
+enum class TCellKind { Number, Formula, Text };
+TCellKind SpreadsheetCell(const std::string& cell) {
+  bool number = false;
+  QString::fromStdString(cell).replace(',', '.').toDouble(&number);
+  if (number) return TCellKind::Number;
+  if (!cell.empty() && std::string("=+-@\t\r").find(cell.front()) != std::string::npos)
+    return TCellKind::Formula;
+  return TCellKind::Text;
+}
+
+// Product and tax names that a spreadsheet would run open as text; numbers stay numbers.
+TEST(LogExportValues, TextThatLooksLikeAFormulaOpensAsText) {
+  const std::string names[] = {"=HYPERLINK(\"http://x\";\"Pão\")", "+351 Sumo", "-10% Bolo",
+                               "@SUM(A1:A9)", "\t=1+1", "\r=1+1", "Vinho =2+3", "'Aspas'"};
+  db::TMemTable taxes, table;
+  taxes.AddField("CODE", db::ftInteger);
+  taxes.AddField("NAME", db::ftString, 40);
+  taxes.Open();
+  taxes.Append();
+  taxes.FieldByName("CODE").SetAsInteger(1);
+  taxes.FieldByName("NAME").SetAsString("=1+1");
+  taxes.Post();
+  table.AddField("NAME", db::ftString, 40).SetDisplayLabel("Artigo");
+  table.AddField("PRICE", db::ftFloat).SetDisplayLabel("Preço");
+  table.AddField("TAX", db::ftInteger).SetDisplayLabel("IVA");
+  table.Open();
+  for (const std::string& name : names) {
+    table.Append();
+    table.FieldByName("NAME").SetAsString(name);
+    table.FieldByName("PRICE").SetAsFloat(-2.5);
+    table.FieldByName("TAX").SetAsInteger(1);
+    table.Post();
+  }
+  db::TDataSource taxSource(&taxes), source(&table);
+  auto grid = std::make_unique<ui::TDataGrid>();
+  grid->SetDataSource(&source);
+  for (const char* field : {"NAME", "PRICE", "TAX"}) grid->AddColumn(field, field);
+  grid->ColumnByField("TAX")->SetLookup(&taxSource, "CODE", "NAME");
+  const std::string file = testdb::TempDir() + "/" + testdb::UniqueName("formulas") + ".csv";
+  conversion::ExportLog(*grid, taxes, file);
+  const std::vector<TRecord> records = ParseCsv(ReadBytes(file).substr(kBom.size()));
+  fs::remove(file);
+
+  ASSERT_EQ(records.size(), std::size(names) + 1);
+  for (size_t i = 0; i < std::size(names); ++i) {
+    const std::string& name = names[i];
+    SCOPED_TRACE(name);
+    const TRecord& record = records[i + 1];
+    ASSERT_EQ(record.size(), 4u);
+    for (const std::string& cell : record)
+      EXPECT_NE(SpreadsheetCell(cell), TCellKind::Formula) << cell;
+    const bool formula = std::string("=+-@\t\r").find(name.front()) != std::string::npos;
+    EXPECT_EQ(record[0], formula ? "'" + name : name);
+    EXPECT_EQ(record[1], "-2,5");
+    EXPECT_EQ(SpreadsheetCell(record[1]), TCellKind::Number);
+    EXPECT_EQ(record[2], "1");
+    EXPECT_EQ(record[3], "'=1+1");
+  }
 }
 
 }  // namespace
