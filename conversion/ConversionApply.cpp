@@ -16,12 +16,18 @@ void TConversion::ApplyConversion() {
   TViewSuspension suspended(MDProducts);
   // After a failed commit nothing else starts the transaction again before a load.
   if (!TheTransaction.Active()) TheTransaction.StartTransaction();
+  RequireHeldTransaction();
   if (!QLkIvas.Active()) QLkIvas.Open();
   QNewAuxIvas.Open();
   QOldAuxIvas.Open();
   const TRegionTaxes newSide(QNewAuxIvas), oldSide(QOldAuxIvas);
   const int marked = OnProgress ? CountMarked() : 0;
-  std::tie(lastApplied_, lastStopped_) = TApplyRun(*this, newSide, oldSide).Run(marked);
+  try {
+    std::tie(lastApplied_, lastStopped_) = TApplyRun(*this, newSide, oldSide).Run(marked);
+  } catch (...) {
+    UndoWhenTransactionEnded();
+    throw;
+  }
 }
 
 }  // namespace conversion
