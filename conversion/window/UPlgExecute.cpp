@@ -152,7 +152,7 @@ void TPlgExecuteFRM::RunCommand(const std::function<void()>& command) {
     ui::TGridUpdateLocker lockMain(*Grid_), lockLog(*GridModified_);
     command();
   } catch (const std::exception& error) {
-    ReportError(error.what());
+    ReportFailure(error.what());
   }
 }
 
@@ -211,7 +211,7 @@ void TPlgExecuteFRM::BTNOkClick() {
     TWaitCursor hourglass;
     engine_.CommitChanges();
   } catch (const std::exception& error) {
-    ReportError(error.what());
+    ReportFailure(error.what());
     return;
   }
   QMessageBox::information(this, Translated(kCaptionInformation), Translated(kPricesKept));
