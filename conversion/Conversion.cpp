@@ -190,13 +190,10 @@ void TConversion::CommitChanges() {
   try {
     TheTransaction.Commit();
   } catch (...) {
-    try {
-      TheTransaction.Rollback();
-    } catch (...) {
-    }
-    ReopenTaxList();
+    UndoTransaction();
     throw;
   }
+  committedLogRows_ = MDModified.Active() ? MDModified.RecordCount() : 0;
 }
 
 void TConversion::ReopenTaxList() {

@@ -31,6 +31,19 @@ class EConversionError : public db::EDatabaseError {
   std::string product_, cause_;
 };
 
+// What a rollback of the transaction undid, for the window to say.
+struct TUndoneWork {
+  bool Happened = false;
+  // Applied products whose writes the rollback took back (each counted once).
+  int Products = 0;
+  // Unapplied choices (new codes, marks) dropped because the database now holds other
+  // current codes for their products, or no longer lists them.
+  int DroppedChoices = 0;
+  // The list shows the database again; when false it is emptied (closed).
+  bool ListReloaded = false;
+  bool ConnectionLost = false;
+};
+
 class TConversion {
  public:
   TConversion();
@@ -81,8 +94,15 @@ class TConversion {
   // What ApplyConversion would write into the price tables now, and what it would meet
   // (refused rates, skipped regions, families between rates); writes nothing.
   TPricePreview PreviewPrices();
-  // OK's commit; on failure the transaction is rolled back and the error goes on.
+  // OK's commit; on failure the transaction is rolled back, the list and the log show the
+  // database again (see TakeUndone) and the error goes on.
   void CommitChanges();
+  // What the last rollback after a failure undid; taking it clears it. After any rollback of
+  // applied work (a refused commit, a transaction the database ended, a lost connection) the
+  // log loses the undone rows and the list is read again in a new transaction, keeping the
+  // unapplied choices of products whose current codes did not change.
+  TUndoneWork TakeUndone();
+  const TUndoneWork& Undone() const { return undone_; }
   // The window closes: tables closed, database disconnected (open work rolled back).
   void CloseAll();
 
@@ -94,11 +114,25 @@ class TConversion {
 
   void ConfigureComponents();
   void ReopenTaxList();
+  // After a failed statement: when the database no longer holds the transaction, undoes it
+  // as after a refused commit. Before writing: the same, and the apply stops there.
+  void UndoWhenTransactionEnded();
+  void RequireHeldTransaction();
+  // Rolls the transaction back and brings the list and the log back to the database.
+  void UndoTransaction();
+  // The products of the log rows the open transaction wrote.
+  std::set<int32_t> UndoneLogProducts() const;
+  void DropUndoneLogRows();
+  // Answers how many unapplied choices could not be kept.
+  int ReloadKeepingChoices(const std::set<int32_t>& applied);
 
   int CountMarked() const;
   int CountProducts();
 
   int applyChunkSize_ = kAutomaticChunks;
+  // Log rows that a commit saved; those after them belong to the open transaction.
+  int committedLogRows_ = 0;
+  TUndoneWork undone_;
   int lastApplied_ = 0;
   bool lastStopped_ = false;
   TApplySummary lastSummary_;

@@ -28,6 +28,7 @@ void TConversion::ApplyConversion() {
   TViewSuspension suspended(MDProducts);
   // After a failed commit nothing else starts the transaction again before a load.
   if (!TheTransaction.Active()) TheTransaction.StartTransaction();
+  RequireHeldTransaction();
   if (!QLkIvas.Active()) QLkIvas.Open();
   QNewAuxIvas.Open();
   QOldAuxIvas.Open();
@@ -42,6 +43,10 @@ void TConversion::ApplyConversion() {
     lastSummary_.StoppedAt.push_back({error.Product(), error.Cause()});
     lastSummary_.Applied = lastApplied_;
     lastSummary_.MixedFamilies = MixedFamilies(families_);
+    UndoWhenTransactionEnded();
+    throw;
+  } catch (...) {
+    UndoWhenTransactionEnded();
     throw;
   }
   lastSummary_.Applied = lastApplied_;

@@ -4,6 +4,7 @@
 #include "dac/DACConsts.h"
 #include "dac/DACDatabase.h"
 #include "dac/ODBCError.h"
+#include "dac/TransactionMarker.h"
 #include "toolkit/db/DBTypes.h"
 
 namespace dac {
@@ -82,6 +83,7 @@ void TDACTransaction::StartTransaction() {
   if (!connection_->Connected()) return;
   if (OnBeforeStartTransaction) OnBeforeStartTransaction(*this);
   connection_->StartTransaction();
+  if (KeepsMarker()) TakeTransactionMarker(*connection_);
   if (OnAfterStartTransaction) OnAfterStartTransaction(*this);
 }
 
@@ -102,12 +104,26 @@ void TDACTransaction::EndTransaction(bool commit) {
 
 // A session the server has ended took its transaction's work with it: the rollback that
 // cannot reach the server is done all the same, so that closing never stops on it.
+// SQLite may have ended the transaction by itself; its driver then refuses the rollback and
+// would run every later statement in autocommit, so it is given a transaction to end.
 void TDACTransaction::RollbackConnection() {
   try {
     connection_->Rollback();
   } catch (const EODBCError& error) {
-    if (!error.ConnectionLost()) throw;
+    if (error.ConnectionLost()) return;
+    if (!KeepsMarker()) throw;
+    GiveDriverATransactionToEnd(*connection_);
+    connection_->Rollback();
   }
+}
+
+bool TDACTransaction::KeepsMarker() const {
+  return database_ && KeepsTransactionMarker(database_->DBMSKind());
+}
+
+bool TDACTransaction::StillHeld() {
+  if (!Active() || IsConnectionDead(connection_->Handle())) return false;
+  return !KeepsMarker() || TransactionMarkerHeld(*connection_);
 }
 
 // A driver may answer a commit on a session the server has ended as if it had committed:

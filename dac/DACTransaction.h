@@ -37,6 +37,11 @@ class TDACTransaction {
   void StartTransaction();
   void Commit();
   void Rollback();
+  // Whether the database still holds this transaction. Asked after a failed statement: the
+  // connection may be lost, or SQLite may have ended the transaction by itself while its
+  // driver still reports one (see TransactionMarker.h). A transaction that is not held must
+  // be rolled back before anything else runs on it.
+  bool StillHeld();
   // The borrowed connection, starting the transaction first when there is none.
   TODBCConnection* GetConnection();
   // The database disconnects: end by the default action and give the connection back.
@@ -52,6 +57,7 @@ class TDACTransaction {
   void EndTransaction(bool commit);
   void CommitConnection();
   void RollbackConnection();
+  bool KeepsMarker() const;
   void GiveBackConnection();
 
   TDACDatabase* database_ = nullptr;

@@ -152,7 +152,7 @@ void TPlgExecuteFRM::RunCommand(const std::function<void()>& command) {
     ui::TGridUpdateLocker lockMain(*Grid_), lockLog(*GridModified_);
     command();
   } catch (const std::exception& error) {
-    ReportError(error.what());
+    ReportFailure(error.what());
   }
 }
 
@@ -181,7 +181,9 @@ void TPlgExecuteFRM::BTN_ApplyClick() {
     try {
       engine_.ApplyConversion();
     } catch (const EConversionError&) {
-      // The product the apply stopped at, and why, is part of the apply's message.
+      // The product the apply stopped at, and why, is part of the apply's message, unless the
+      // failure ended the transaction and undid the whole run: that is told as such.
+      if (engine_.Undone().Happened) throw;
     }
     ran = true;
   });
@@ -221,7 +223,7 @@ void TPlgExecuteFRM::BTNOkClick() {
     TWaitCursor hourglass;
     engine_.CommitChanges();
   } catch (const std::exception& error) {
-    ReportError(error.what());
+    ReportFailure(error.what());
     return;
   }
   QMessageBox::information(this, Translated(kCaptionInformation), Translated(kPricesKept));

@@ -72,6 +72,8 @@ class TPlgExecuteFRM : public QDialog {
   // Runs a command under the hourglass; its error is reported and the window stays open.
   void RunCommand(const std::function<void()>& command);
   void ReportError(const std::string& message);
+  // A command's error, with what a rollback after it undid when there was one.
+  void ReportFailure(const std::string& message);
 
   TConversion engine_;
   db::TDataSource DS_MDProducts_, DS_MDModified_, DS_LkIvas_;

@@ -2,7 +2,6 @@
 // and nothing of the run reaches the database.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <iostream>
 #include <thread>
 
@@ -121,10 +120,15 @@ void LostConnectionDuringApply::ExpectLostAndNothingCommitted(const TLostCase& c
   EXPECT_EQ(product, c.product) << error;
   std::cout << "driver's message: " << cause << std::endl;
   EXPECT_NE(db::Utf8UpperCase(cause).find("CONNECTION"), std::string::npos) << cause;
-  for (const auto& [code, tax] : faults::kChosen) {
-    const bool applied = std::count(c.applied.begin(), c.applied.end(), code) > 0;
-    EXPECT_EQ(CellInt(code, "MODIFY"), applied ? 0 : 1) << "product " << code;
-  }
+  // The server took the rows applied so far with the session: the log loses them, and the
+  // list, which can no longer be read again, is emptied rather than shown as applied.
+  const conversion::TUndoneWork undone = engine->TakeUndone();
+  EXPECT_TRUE(undone.Happened);
+  EXPECT_TRUE(undone.ConnectionLost);
+  EXPECT_FALSE(undone.ListReloaded);
+  EXPECT_EQ(undone.Products, int(c.applied.size()));
+  EXPECT_EQ(engine->MDModified.RecordCount(), 0);
+  EXPECT_FALSE(engine->MDProducts.Active());
   // The engine answers: OK cannot commit a transaction the server has ended; a new load
   // either reads the database again or fails; closing ends cleanly.
   const std::string ok = Answer("OK", [&] { engine->CommitChanges(); });
@@ -145,6 +149,10 @@ TEST_P(LostConnection, BetweenTheApplyAndOKTheCommitFailsAndNothingIsCommitted) 
   EndSession();
   EXPECT_NE(Answer("OK", [&] { engine->CommitChanges(); }), "")
       << "OK reported success for a run whose session the server had ended";
+  const conversion::TUndoneWork undone = engine->TakeUndone();
+  EXPECT_TRUE(undone.ConnectionLost);
+  EXPECT_EQ(undone.Products, 3);
+  EXPECT_EQ(engine->MDModified.RecordCount(), 0);
   EXPECT_EQ(Answer("closing", [&] { engine->CloseAll(); }), "");
   ExpectNothingCommitted();
 }

@@ -9,12 +9,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTest>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 
 #include "conversion/window/UPlgExecute.h"
 #include "tests/conversion/HostDatabase.h"
+#include "tests/dac/support_dac.h"
 #include "tests/window/ScriptedAnswers.h"
 #include "toolkit/db/VariantConvert.h"
 #include "toolkit/ui/DataGrid.h"
@@ -353,15 +355,18 @@ INSTANTIATE_TEST_SUITE_P(RealDrivers, WindowFlaggedPrice,
                          [](const auto& info) { return std::string(testdb::KindName(info.param)); });
 
 // A commit the database refuses: the message, the window open, the tax drop-down still filled.
+// PostgreSQL refuses at commit a product whose table tax became 4.
+void RefuseExemptAtCommit(convtest::THostDatabase& host) {
+  host.Exec("CREATE FUNCTION refuse_exempt() RETURNS trigger AS $$ BEGIN "
+            "IF NEW.table_tax = 4 THEN RAISE EXCEPTION 'isenção recusada'; END IF; "
+            "RETURN NULL; END $$ LANGUAGE plpgsql");
+  host.Exec("CREATE CONSTRAINT TRIGGER refuse_exempt AFTER UPDATE ON product "
+            "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_exempt()");
+}
+
 class WindowFailedCommit : public WindowTest {
  protected:
-  void PrepareHost() override {
-    host->Exec("CREATE FUNCTION refuse_exempt() RETURNS trigger AS $$ BEGIN "
-               "IF NEW.table_tax = 4 THEN RAISE EXCEPTION 'isenção recusada'; END IF; "
-               "RETURN NULL; END $$ LANGUAGE plpgsql");
-    host->Exec("CREATE CONSTRAINT TRIGGER refuse_exempt AFTER UPDATE ON product "
-               "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_exempt()");
-  }
+  void PrepareHost() override { RefuseExemptAtCommit(*host); }
 };
 
 TEST_P(WindowFailedCommit, ReportsKeepsTheWindowOpenAndTheTaxListFilled) {
@@ -385,6 +390,127 @@ TEST_P(WindowFailedCommit, ReportsKeepsTheWindowOpenAndTheTaxListFilled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PostgreSQLDeferredCheck, WindowFailedCommit,
+                         testing::Values(testdb::Kind::PostgreSQL),
+                         [](const auto& info) { return std::string(testdb::KindName(info.param)); });
+
+// After a rollback of applied work the window shows the database again and says, in one
+// message, what was undone: a refused commit on both databases (on SQLite a deferred foreign
+// key that a product exempted from tax breaks), a lost connection on PostgreSQL.
+class WindowRollback : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    if (GetParam() == testdb::Kind::PostgreSQL) return;
+    std::vector<std::string> params = host->Params();
+    params.push_back("FKSupport=1");  // SQLite checks foreign keys only when asked to
+    window->Engine().Database.SetConnected(false);
+    window->Engine().Database.SetParams(params);
+    window->Engine().Database.SetConnected(true);
+  }
+  void PrepareHost() override {
+    if (GetParam() == testdb::Kind::PostgreSQL) {
+      RefuseExemptAtCommit(*host);
+      return;
+    }
+    host->Exec("CREATE TABLE exempt_allowed (code INTEGER PRIMARY KEY)");
+    host->Exec("CREATE TABLE exempt_request (product_code INTEGER REFERENCES "
+               "exempt_allowed (code) DEFERRABLE INITIALLY DEFERRED)");
+    host->Exec("CREATE TRIGGER refuse_exempt AFTER UPDATE OF table_tax ON product "
+               "WHEN new.table_tax = 4 BEGIN INSERT INTO exempt_request VALUES (new.code); END");
+  }
+  QVariant Shown(int productCode, const std::string& field, int role = Qt::DisplayRole) {
+    return Grid().View()->model()->data(Cell(productCode, field), role);
+  }
+  // Loads, applies products 1 (to the refused tax 4) and 2, then chooses product 5 without
+  // applying it.
+  void ApplyTwoAndChooseOne() {
+    Click("BTN_Preview");
+    ASSERT_TRUE(Set(1, "NEW_TABLE_TAX", 4));
+    ASSERT_TRUE(Set(2, "NEW_TABLE_TAX", 3));
+    Click("BTN_Apply");
+    ASSERT_EQ(Grid("GridModified").TableModel()->rowCount(), 2);
+    ASSERT_TRUE(Set(5, "NEW_PURCHASE_TAX", 1));
+  }
+};
+
+TEST_P(WindowRollback, ARefusedCommitShowsTheDatabaseAgainAndSaysWhatWasUndone) {
+  Open();
+  ApplyTwoAndChooseOne();
+  {
+    TScriptedAnswers answers({QMessageBox::Yes, QMessageBox::Ok});
+    Click("BTNOk");
+    ASSERT_EQ(answers.Shown().size(), 2u) << "the question and one message";
+    const QString text = answers.Shown()[1].text;
+    EXPECT_EQ(answers.Shown()[1].icon, QMessageBox::Critical);
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8(
+        "Os 2 artigos aplicados foram desfeitos: nada foi guardado na base de dados.\r\n"
+        "A lista mostra de novo o que a base de dados tem.")))
+        << text.toStdString();
+    EXPECT_NE(text.indexOf(GetParam() == testdb::Kind::PostgreSQL ? "isenção recusada" : "FOREIGN KEY"), -1);
+  }
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(Grid("GridModified").TableModel()->rowCount(), 0);
+  EXPECT_EQ(Grid().TableModel()->rowCount(), 7);
+  for (int product : {1, 2}) {
+    EXPECT_EQ(Shown(product, "ACT_TABLE_TAX_NAME").toString(), QString::fromUtf8("Intermédia")) << product;
+    EXPECT_EQ(Shown(product, "NEW_TABLE_TAX").toString(), "") << product;
+    EXPECT_EQ(Shown(product, "MODIFY", Qt::CheckStateRole).toInt(), Qt::Unchecked) << product;
+  }
+  EXPECT_EQ(Shown(5, "NEW_PURCHASE_TAX").toString(), "Reduzida") << "an unapplied choice stays";
+  EXPECT_EQ(Shown(5, "MODIFY", Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(TableTax(1), "2");
+  EXPECT_EQ(TableTax(2), "2");
+  EXPECT_DOUBLE_EQ(Price(2, 1), 100);
+
+  // Applied again and confirmed, product 2 converts from the tax the database holds.
+  ASSERT_TRUE(Set(2, "NEW_TABLE_TAX", 3));
+  Click("BTN_Apply");
+  TScriptedAnswers confirm({QMessageBox::Yes, QMessageBox::Ok});
+  Click("BTNOk");
+  ASSERT_EQ(confirm.Shown().size(), 2u);
+  EXPECT_EQ(confirm.Shown()[1].icon, QMessageBox::Information);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(TableTax(2), "3");
+  EXPECT_NEAR(Price(2, 1), 100 * 1.13 / 1.23, 0.00006);
+  EXPECT_EQ(host->Scalar("SELECT purchase_tax FROM product WHERE code = 5"), "1");
+}
+
+class WindowLostConnection : public WindowRollback {};
+
+TEST_P(WindowLostConnection, SaysSoEmptiesTheListAndSavesNothing) {
+  Open();
+  ApplyTwoAndChooseOne();
+  const std::string session = dactest::QueryScalar(
+      *window->Engine().TheTransaction.GetConnection(), "SELECT pg_backend_pid()");
+  host->Scalar("SELECT pg_terminate_backend(" + session + ")");
+  while (host->Scalar("SELECT count(*) FROM pg_stat_activity WHERE pid = " + session) != "0")
+    QTest::qWait(10);
+  {
+    TScriptedAnswers answers({QMessageBox::Yes, QMessageBox::Ok});
+    Click("BTNOk");
+    ASSERT_EQ(answers.Shown().size(), 2u);
+    EXPECT_TRUE(answers.Shown()[1].text.startsWith(QString::fromUtf8(
+        "A ligação à base de dados perdeu-se. Os 2 artigos aplicados foram desfeitos: nada foi "
+        "guardado na base de dados.\r\nFeche a janela e volte a abri-la para recomeçar.")))
+        << answers.Shown()[1].text.toStdString();
+  }
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(Grid().TableModel()->rowCount(), 0);
+  EXPECT_EQ(Grid("GridModified").TableModel()->rowCount(), 0);
+  // With no list, OK closes at once and commits nothing.
+  TScriptedAnswers none;
+  Click("BTNOk");
+  EXPECT_TRUE(none.Shown().empty());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(TableTax(1), "2");
+  EXPECT_EQ(TableTax(2), "2");
+  EXPECT_DOUBLE_EQ(Price(2, 1), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealDrivers, WindowRollback,
+                         testing::Values(testdb::Kind::SQLite, testdb::Kind::PostgreSQL),
+                         [](const auto& info) { return std::string(testdb::KindName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(ServerSession, WindowLostConnection,
                          testing::Values(testdb::Kind::PostgreSQL),
                          [](const auto& info) { return std::string(testdb::KindName(info.param)); });
 
