@@ -87,7 +87,7 @@ TTimes EngineApply(const std::vector<std::string>& params, TEngineWrites writes)
   conversion::TConversion engine;
   ConnectLoadAndMark(engine, params);
   engine.SetApplyChunkSize(writes == TEngineWrites::RowByRow ? 1
-                                                             : conversion::TConversion::kAutomaticChunks);
+                                                             : conversion::TConversion::kServerApplyChunkSize);
   engine.SetApplyChunkWrites(writes == TEngineWrites::Arrays ? Writes::Arrays : Writes::Statements);
   const TTimes times = TimesOf([&] { engine.ApplyConversion(); });
   engine.CloseAll();  // rolls the transaction back

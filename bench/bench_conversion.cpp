@@ -126,8 +126,8 @@ void CheckSameStatements(const std::vector<std::string>& params) {
 }
 
 // The plain loop executes the statements one by one; the engine row by row (its own cost over
-// the driver), and in chunks of its default size statement by statement (the default on
-// SQLite) and by parameter arrays (the default on a server).
+// the driver, the default on SQLite), and in chunks of the server's default size statement by
+// statement and by parameter arrays (the default on a server).
 void MeasureApply(const TBenchHost& host, int runs) {
   const std::vector<std::string> params = host.Params();
   CheckSameStatements(params);
@@ -146,8 +146,7 @@ void MeasureApply(const TBenchHost& host, int runs) {
   }
   std::printf("  %d marked products, row by row: ", kMarkedProducts);
   oneByOne.Print("ApplyConversion", 0, "");
-  std::printf("  %d marked products, chunks of %d statement by statement: ", kMarkedProducts,
-              conversion::TConversion::kEmbeddedApplyChunkSize);
+  std::printf("  %d marked products, chunks of %d statement by statement: ", kMarkedProducts, chunk);
   statements.Print("ApplyConversion", 0, "");
   std::printf("  %d marked products, %d rows per execution: ", kMarkedProducts, chunk);
   arrays.Print("ApplyConversion", 0, "");

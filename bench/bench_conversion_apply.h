@@ -49,8 +49,8 @@ void ConnectLoadAndMark(conversion::TConversion& engine, const std::vector<std::
 
 // Times of one apply, rolled back afterwards.
 TTimes PlainApply(const std::vector<std::string>& params);
-// How the engine writes the marked rows: row by row (a savepoint each), or in chunks of its
-// default size after a savepoint each, statement by statement or through parameter arrays.
+// How the engine writes the marked rows: row by row (a savepoint each), or in chunks of the
+// server's default size after a savepoint each, statement by statement or through parameter arrays.
 enum class TEngineWrites { RowByRow, Statements, Arrays };
 TTimes EngineApply(const std::vector<std::string>& params, TEngineWrites writes);
 

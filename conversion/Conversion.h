@@ -72,10 +72,11 @@ class TConversion {
   // as do databases without savepoints. The end state and the failure rules are the same
   // either way. A stop asked for within a chunk comes at its end.
   // kAutomaticChunks: chunks of kServerApplyChunkSize on a server, kEmbeddedApplyChunkSize on
-  // an embedded database (SQLite).
+  // an embedded database (SQLite). There row by row: its savepoints cost little, and chunks
+  // written statement by statement measured 1.16-1.19x the processor time of row by row.
   static constexpr int kAutomaticChunks = 0;
   static constexpr int kServerApplyChunkSize = 200;
-  static constexpr int kEmbeddedApplyChunkSize = 200;
+  static constexpr int kEmbeddedApplyChunkSize = 1;
   int ApplyChunkSize() const { return applyChunkSize_; }
   void SetApplyChunkSize(int rows) { applyChunkSize_ = rows < 0 ? kAutomaticChunks : rows; }
   // How a chunk is written, after one savepoint. Arrays: each statement executes once per

@@ -235,9 +235,10 @@ struct TStopCase {
 };
 
 TEST_P(Applying, StoppedBetweenTwoRowsKeepsWhatItAppliedAndTheOtherMarks) {
-  // Automatic: chunks of 200 on both databases.
+  // Automatic: in chunks on the server, row by row on the embedded database.
+  const bool server = GetParam() == testdb::Kind::PostgreSQL;
   const TStopCase cases[] = {{1, 2, true},   {2, 2, true}, {3, 3, true}, {200, 4, false},
-                             {conversion::TConversion::kAutomaticChunks, 4, false}};
+                             {conversion::TConversion::kAutomaticChunks, server ? 4 : 2, !server}};
   using Writes = conversion::TConversion::TChunkWrites;
   const int products[] = {1, 2, 3, 7};  // in walk order
   for (Writes writes : {Writes::Automatic, Writes::Arrays, Writes::Statements}) {
