@@ -73,7 +73,7 @@ class TConversion {
   // either way. A stop asked for within a chunk comes at its end.
   // kAutomaticChunks: chunks of kServerApplyChunkSize on a server, kEmbeddedApplyChunkSize on
   // an embedded database (SQLite). There row by row: its savepoints cost little, and chunks
-  // written statement by statement measured 1.16-1.19x the processor time of row by row.
+  // written statement by statement measured 1.10-1.19x the processor time of row by row.
   static constexpr int kAutomaticChunks = 0;
   static constexpr int kServerApplyChunkSize = 200;
   static constexpr int kEmbeddedApplyChunkSize = 1;
@@ -82,8 +82,8 @@ class TConversion {
   // How a chunk is written, after one savepoint. Arrays: each statement executes once per
   // chunk through parameter arrays, one round trip to a server for the whole chunk.
   // Statements: statement by statement, which spares only the savepoints of its rows; for
-  // SQLite, where arrays save no trip and its driver executes them row by row at a higher
-  // cost. Automatic: arrays on a server, statements on an embedded database.
+  // SQLite given chunks, where arrays save no trip and its driver executes them row by row at
+  // a higher cost. Automatic: arrays on a server, statements on an embedded database.
   enum class TChunkWrites { Automatic, Arrays, Statements };
   TChunkWrites ApplyChunkWrites() const { return applyChunkWrites_; }
   void SetApplyChunkWrites(TChunkWrites writes) { applyChunkWrites_ = writes; }
