@@ -82,10 +82,13 @@ std::vector<TExecution> EngineExecutions(const std::vector<std::string>& params,
   return executions;
 }
 
-TTimes EngineApply(const std::vector<std::string>& params, int chunkSize) {
+TTimes EngineApply(const std::vector<std::string>& params, TEngineWrites writes) {
+  using Writes = conversion::TConversion::TChunkWrites;
   conversion::TConversion engine;
   ConnectLoadAndMark(engine, params);
-  engine.SetApplyChunkSize(chunkSize);
+  engine.SetApplyChunkSize(writes == TEngineWrites::RowByRow ? 1
+                                                             : conversion::TConversion::kServerApplyChunkSize);
+  engine.SetApplyChunkWrites(writes == TEngineWrites::Arrays ? Writes::Arrays : Writes::Statements);
   const TTimes times = TimesOf([&] { engine.ApplyConversion(); });
   engine.CloseAll();  // rolls the transaction back
   return times;

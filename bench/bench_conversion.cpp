@@ -125,25 +125,34 @@ void CheckSameStatements(const std::vector<std::string>& params) {
   std::printf("  same statements in the same order with the same values: yes\n");
 }
 
-// The plain loop executes the statements one by one; the engine once row by row (its own
-// cost over the driver) and once by parameter arrays in chunks of its default size.
+// The plain loop executes the statements one by one; the engine row by row (its own cost over
+// the driver, the default on SQLite), and in chunks of the server's default size statement by
+// statement and by parameter arrays (the default on a server).
 void MeasureApply(const TBenchHost& host, int runs) {
   const std::vector<std::string> params = host.Params();
   CheckSameStatements(params);
   const int chunk = conversion::TConversion::kServerApplyChunkSize;
-  TPairedTimes oneByOne, arrays, arraysAgainstEngine;
+  TPairedTimes oneByOne, statements, arrays, arraysAgainstEngine, statementsAgainstEngine;
   for (int run = 0; run < runs; ++run) {
     const TTimes plain = PlainApply(params);
-    const TTimes engineOneByOne = EngineApply(params, 1);
-    const TTimes engineArrays = EngineApply(params, chunk);
+    const TTimes engineOneByOne = EngineApply(params, TEngineWrites::RowByRow);
+    const TTimes engineStatements = EngineApply(params, TEngineWrites::Statements);
+    const TTimes engineArrays = EngineApply(params, TEngineWrites::Arrays);
     oneByOne.Add(plain, engineOneByOne);
+    statements.Add(plain, engineStatements);
     arrays.Add(plain, engineArrays);
     arraysAgainstEngine.Add(engineOneByOne, engineArrays);
+    statementsAgainstEngine.Add(engineOneByOne, engineStatements);
   }
   std::printf("  %d marked products, row by row: ", kMarkedProducts);
   oneByOne.Print("ApplyConversion", 0, "");
+  std::printf("  %d marked products, chunks of %d statement by statement: ", kMarkedProducts, chunk);
+  statements.Print("ApplyConversion", 0, "");
   std::printf("  %d marked products, %d rows per execution: ", kMarkedProducts, chunk);
   arrays.Print("ApplyConversion", 0, "");
+  std::printf("  chunks statement by statement against the engine row by row: ratio %.2f (pairs: %.2f)\n",
+              Median(statementsAgainstEngine.Engine) / Median(statementsAgainstEngine.Plain),
+              Median(statementsAgainstEngine.Ratio));
   std::printf("  by arrays against the engine row by row: ratio %.2f (pairs: %.2f); "
               "by arrays %.2fx faster than the statements one by one\n",
               Median(arraysAgainstEngine.Engine) / Median(arraysAgainstEngine.Plain),

@@ -49,7 +49,9 @@ void ConnectLoadAndMark(conversion::TConversion& engine, const std::vector<std::
 
 // Times of one apply, rolled back afterwards.
 TTimes PlainApply(const std::vector<std::string>& params);
-// chunkSize: marked rows per execution (1: row by row).
-TTimes EngineApply(const std::vector<std::string>& params, int chunkSize);
+// How the engine writes the marked rows: row by row (a savepoint each), or in chunks of the
+// server's default size after a savepoint each, statement by statement or through parameter arrays.
+enum class TEngineWrites { RowByRow, Statements, Arrays };
+TTimes EngineApply(const std::vector<std::string>& params, TEngineWrites writes);
 
 }  // namespace benchconv

@@ -59,6 +59,10 @@ std::pair<int, bool> TApplyRun::Run(int marked) {
   applied_ = 0;
   productSavepoints_ = dac::TSavepoint::Supported(owner_.TheTransaction);
   serverLocks_ = owner_.Database.DBMSKind() == dac::dbmsPostgreSQL;
+  const TConversion::TChunkWrites writes = owner_.ApplyChunkWrites();
+  byArrays_ = writes == TConversion::TChunkWrites::Arrays ||
+              (writes == TConversion::TChunkWrites::Automatic &&
+               owner_.Database.DBMSKind() != dac::dbmsSQLite);
   for (products_.First(); !products_.Eof(); products_.Next()) {
     const int32_t code = productCode_.AsInteger();
     listedTableTax_[code] = OptionalCode(*taxFields_[kTable].current);
@@ -99,11 +103,13 @@ std::vector<db::TBookmark> TApplyRun::TakeMarkedRows(size_t count) {
 }
 
 bool TApplyRun::ApplyChunk(const std::vector<db::TBookmark>& rows) {
-  const bool written = rows.size() > 1 && WriteByArrays(rows);
+  chunkFailure_.reset();
+  const bool written =
+      rows.size() > 1 && (byArrays_ ? WriteByArrays(rows) : WriteByStatements(rows));
   bool goOn = true;
-  for (const db::TBookmark& row : rows) {
-    products_.GotoBookmark(row);
-    if (!written) WriteRow();
+  for (size_t row = 0; row < rows.size(); ++row) {
+    products_.GotoBookmark(rows[row]);
+    if (!written) WriteAgain(row);
     FinishRow();
     // A stop between two rows of a written chunk comes at its end: its rows are in the
     // transaction and are logged with it.
@@ -113,6 +119,20 @@ bool TApplyRun::ApplyChunk(const std::vector<db::TBookmark>& rows) {
     }
   }
   return goOn;
+}
+
+void TApplyRun::WriteAgain(size_t row) {
+  if (chunkFailure_ && chunkFailure_->Row == row) throw chunkFailure_->Error;
+  WriteRow();
+}
+
+void TApplyRun::TakeBackChunk(dac::TSavepoint& savepoint, const std::vector<db::TBookmark>& rows) {
+  try {
+    savepoint.RollBack();
+  } catch (const std::exception& error) {
+    products_.GotoBookmark(rows.front());
+    throw EConversionError(ProductText(), error.what());
+  }
 }
 
 void TApplyRun::FinishRow() {

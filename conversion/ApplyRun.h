@@ -2,7 +2,8 @@
 // One apply of the conversion: every marked row of MDProducts written into the transaction
 // (tax codes, then prices per fiscal region), unmarked and logged. Each product's writes take
 // effect together or not at all: row by row each product runs after a savepoint of its own;
-// in chunks a chunk that fails is taken back and written again row by row.
+// in chunks a chunk runs after one savepoint, and a chunk that fails is taken back and
+// written again row by row.
 #include <map>
 #include <optional>
 #include <set>
@@ -13,6 +14,7 @@
 #include "conversion/ApplySummary.h"
 #include "conversion/Conversion.h"
 #include "conversion/PriceRule.h"
+#include "dac/Savepoint.h"
 
 namespace conversion {
 
@@ -46,6 +48,13 @@ class TApplyRun {
   size_t ChunkSize();
   // Writes, unmarks and logs the rows; answers whether the walk goes on.
   bool ApplyChunk(const std::vector<db::TBookmark>& rows);
+  // The current row of a chunk taken back, written on its own; a row whose failure the
+  // chunk already met fails with it again without being executed a second time, which
+  // would wait a second time for a lock another session holds.
+  void WriteAgain(size_t row);
+  // When the chunk cannot be taken back either, writing its rows again over what may still
+  // be there would convert twice: the apply stops at the chunk's first row.
+  void TakeBackChunk(dac::TSavepoint& savepoint, const std::vector<db::TBookmark>& rows);
   // Unmarks and logs the current row once written.
   void FinishRow();
   // Answers whether the user lets the walk go on after the rows applied so far.
@@ -59,6 +68,11 @@ class TApplyRun {
   void CheckChunkCodes(const std::vector<db::TBookmark>& rows);
   void ExecuteStagedRows();
   void DiscardStagedRows();
+  // Writes the rows statement by statement after one savepoint; when a row fails, takes the
+  // chunk back, keeps the row's failure and answers false.
+  bool WriteByStatements(const std::vector<db::TBookmark>& rows);
+  // The table tax the current row's update leaves in the database.
+  std::optional<int32_t> TableTaxWritten() const;
 
   // The writes of the current row, all or none; a failure becomes the product's error.
   void WriteRow();
@@ -109,6 +123,12 @@ class TApplyRun {
   int marked_ = 0;
   int applied_ = 0;
   bool staging_ = false;
+  bool byArrays_ = false;
+  struct TChunkFailure {
+    size_t Row;
+    EConversionError Error;
+  };
+  std::optional<TChunkFailure> chunkFailure_;
 };
 
 }  // namespace conversion

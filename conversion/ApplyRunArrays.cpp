@@ -17,7 +17,8 @@ constexpr int32_t kChunkLockWaitMs = 50;
 size_t TApplyRun::ChunkSize() {
   int rows = owner_.ApplyChunkSize();
   if (rows == TConversion::kAutomaticChunks)
-    rows = owner_.Database.DBMSKind() == dac::dbmsSQLite ? 1 : TConversion::kServerApplyChunkSize;
+    rows = owner_.Database.DBMSKind() == dac::dbmsSQLite ? TConversion::kEmbeddedApplyChunkSize
+                                                         : TConversion::kServerApplyChunkSize;
   if (rows <= 1 || !dac::TSavepoint::Supported(owner_.TheTransaction)) return 1;
   return size_t(rows);
 }
@@ -39,14 +40,7 @@ bool TApplyRun::WriteByArrays(const std::vector<db::TBookmark>& rows) {
     staging_ = false;
     DropWrites();
     DiscardStagedRows();
-    if (!savepoint) return false;
-    try {
-      savepoint->RollBack();
-    } catch (const std::exception& error) {
-      // Writing the rows again over a chunk that may still be there would convert twice.
-      products_.GotoBookmark(rows.front());
-      throw EConversionError(ProductText(), error.what());
-    }
+    if (savepoint) TakeBackChunk(*savepoint, rows);
     return false;
   }
   KeepWrites();

@@ -81,16 +81,25 @@ class TConversion {
   bool LastStopped() const { return lastStopped_; }
   // What the last apply did and met, for the message after it (ApplySummaryText).
   const TApplySummary& LastSummary() const { return lastSummary_; }
-  // Marked rows written per execution of each statement, through parameter arrays; 1 writes
-  // statement by statement, as do databases without savepoints. The end state and the failure
-  // rules are the same either way. A stop asked for within a chunk comes at its end.
-  // kAutomaticChunks: chunks of kServerApplyChunkSize where each execution is a round trip to
-  // a server; row by row on an embedded database (SQLite), where arrays save no trip and its
-  // driver executes them row by row at a higher cost.
+  // Marked rows written per chunk; 1 writes row by row, each row after a savepoint of its own,
+  // as do databases without savepoints. The end state and the failure rules are the same
+  // either way. A stop asked for within a chunk comes at its end.
+  // kAutomaticChunks: chunks of kServerApplyChunkSize on a server, kEmbeddedApplyChunkSize on
+  // an embedded database (SQLite). There row by row: its savepoints cost little, and chunks
+  // written statement by statement measured 1.10-1.19x the processor time of row by row.
   static constexpr int kAutomaticChunks = 0;
   static constexpr int kServerApplyChunkSize = 200;
+  static constexpr int kEmbeddedApplyChunkSize = 1;
   int ApplyChunkSize() const { return applyChunkSize_; }
   void SetApplyChunkSize(int rows) { applyChunkSize_ = rows < 0 ? kAutomaticChunks : rows; }
+  // How a chunk is written, after one savepoint. Arrays: each statement executes once per
+  // chunk through parameter arrays, one round trip to a server for the whole chunk.
+  // Statements: statement by statement, which spares only the savepoints of its rows; for
+  // SQLite given chunks, where arrays save no trip and its driver executes them row by row at
+  // a higher cost. Automatic: arrays on a server, statements on an embedded database.
+  enum class TChunkWrites { Automatic, Arrays, Statements };
+  TChunkWrites ApplyChunkWrites() const { return applyChunkWrites_; }
+  void SetApplyChunkWrites(TChunkWrites writes) { applyChunkWrites_ = writes; }
   // What ApplyConversion would write into the price tables now, and what it would meet
   // (refused rates, skipped regions, families between rates); writes nothing.
   TPricePreview PreviewPrices();
@@ -130,6 +139,7 @@ class TConversion {
   int CountProducts();
 
   int applyChunkSize_ = kAutomaticChunks;
+  TChunkWrites applyChunkWrites_ = TChunkWrites::Automatic;
   // Log rows that a commit saved; those after them belong to the open transaction.
   int committedLogRows_ = 0;
   TUndoneWork undone_;

@@ -226,7 +226,8 @@ TEST_P(Applying, AnAppliedRowMarkedAgainStartsFromTheCodesTheDatabaseHolds) {
 }
 
 // A stop asked for after the second of four rows: row by row the walk ends there; in chunks
-// it ends with the chunk that holds that row, whose rows are all written and logged.
+// (through arrays or statement by statement) it ends with the chunk that holds that row, whose
+// rows are all written and logged.
 struct TStopCase {
   int chunk;
   int applied;
@@ -238,31 +239,36 @@ TEST_P(Applying, StoppedBetweenTwoRowsKeepsWhatItAppliedAndTheOtherMarks) {
   const bool server = GetParam() == testdb::Kind::PostgreSQL;
   const TStopCase cases[] = {{1, 2, true},   {2, 2, true}, {3, 3, true}, {200, 4, false},
                              {conversion::TConversion::kAutomaticChunks, server ? 4 : 2, !server}};
+  using Writes = conversion::TConversion::TChunkWrites;
   const int products[] = {1, 2, 3, 7};  // in walk order
-  for (const TStopCase& c : cases) {
-    SCOPED_TRACE("rows per chunk: " + std::to_string(c.chunk));
-    engine->CloseAll();
-    engine->Database.SetConnected(true);
-    engine->LoadProducts();
-    for (int product : products) Choose(product, 3);
-    engine->SetApplyChunkSize(c.chunk);
-    std::vector<std::pair<int, int>> heard;
-    engine->OnProgress = [&](int done, int total) {
-      heard.emplace_back(done, total);
-      return done < 2;  // the user stops after the second row
-    };
-    engine->ApplyConversion();
-    EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}}));
-    EXPECT_EQ(engine->LastApplied(), c.applied);
-    EXPECT_EQ(engine->LastStopped(), c.stopped);
-    EXPECT_EQ(LogCount(), c.applied);
-    for (int i = 0; i < 4; ++i)
-      EXPECT_EQ(CellInt(products[i], "MODIFY"), i < c.applied ? 0 : 1) << products[i];
-    engine->OnProgress = nullptr;
-    engine->ApplyConversion();
-    EXPECT_EQ(engine->LastApplied(), 4 - c.applied);
-    EXPECT_FALSE(engine->LastStopped());
-    EXPECT_EQ(LogCount(), 4);
+  for (Writes writes : {Writes::Automatic, Writes::Arrays, Writes::Statements}) {
+    for (const TStopCase& c : cases) {
+      SCOPED_TRACE("rows per chunk: " + std::to_string(c.chunk) + ", writes " +
+                   std::to_string(int(writes)));
+      engine->CloseAll();
+      engine->Database.SetConnected(true);
+      engine->LoadProducts();
+      for (int product : products) Choose(product, 3);
+      engine->SetApplyChunkSize(c.chunk);
+      engine->SetApplyChunkWrites(writes);
+      std::vector<std::pair<int, int>> heard;
+      engine->OnProgress = [&](int done, int total) {
+        heard.emplace_back(done, total);
+        return done < 2;  // the user stops after the second row
+      };
+      engine->ApplyConversion();
+      EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}}));
+      EXPECT_EQ(engine->LastApplied(), c.applied);
+      EXPECT_EQ(engine->LastStopped(), c.stopped);
+      EXPECT_EQ(LogCount(), c.applied);
+      for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(CellInt(products[i], "MODIFY"), i < c.applied ? 0 : 1) << products[i];
+      engine->OnProgress = nullptr;
+      engine->ApplyConversion();
+      EXPECT_EQ(engine->LastApplied(), 4 - c.applied);
+      EXPECT_FALSE(engine->LastStopped());
+      EXPECT_EQ(LogCount(), 4);
+    }
   }
   engine->CommitChanges();
   for (int product : {1, 2, 3}) ExpectProductConverted(product, kIntermediate, kNormal);

@@ -85,10 +85,15 @@ class RefusedProduct : public ApplySafety {
 };
 
 TEST_P(RefusedProduct, LeavesNothingOfItselfAndTheNextApplyConvertsEveryPriceOnce) {
-  // Row by row, and in chunks that hold the refused product among others.
-  for (int chunk : {1, 3}) {
-    SCOPED_TRACE("rows per chunk: " + std::to_string(chunk));
-    if (chunk != 1) {
+  // Row by row, and in chunks that hold the refused product among others, written through
+  // arrays and statement by statement.
+  using Writes = conversion::TConversion::TChunkWrites;
+  const std::pair<int, Writes> ways[] = {
+      {1, Writes::Automatic}, {3, Writes::Arrays}, {3, Writes::Statements}};
+  for (const auto& [chunk, writes] : ways) {
+    SCOPED_TRACE("rows per chunk: " + std::to_string(chunk) + ", writes " +
+                 std::to_string(int(writes)));
+    if (chunk != 1 || writes != Writes::Automatic) {
       engine.reset();
       host = std::make_unique<convtest::THostDatabase>(GetParam(), "tests/conversion/host_fixture.sql");
       PrepareHost();
@@ -98,6 +103,7 @@ TEST_P(RefusedProduct, LeavesNothingOfItselfAndTheNextApplyConvertsEveryPriceOnc
     }
     const std::map<TKey, std::string> before = PricesWithTax();
     engine->SetApplyChunkSize(chunk);
+    engine->SetApplyChunkWrites(writes);
     engine->LoadProducts();
     Choose(1, 3);
     Choose(3, 3);

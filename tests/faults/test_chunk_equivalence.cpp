@@ -1,8 +1,10 @@
 // An apply that a row of the database refuses ends the same whether the rows are written one
-// by one or in chunks through parameter arrays: the same tables once committed, the same log,
-// the same marks left and the same error.
+// by one or in chunks, through parameter arrays or statement by statement after the chunk's
+// savepoint: the same tables once committed, the same log, the same marks left and the same
+// error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -30,6 +32,8 @@ const TRefusal kRefusals[] = {
 
 // Chunks that end on no particular row, and the default.
 const int kChunkSizes[] = {7, conversion::TConversion::kServerApplyChunkSize};
+using Writes = conversion::TConversion::TChunkWrites;
+const Writes kChunkWrites[] = {Writes::Arrays, Writes::Statements};
 
 void Refuse(convtest::THostDatabase& host, const TRefusal& refusal) {
   const std::string table = refusal.table, condition = refusal.condition;
@@ -72,7 +76,9 @@ struct TOutcome {
   faults::TTableChecksums tables;
 };
 
-TOutcome ApplyRefused(Kind kind, const TRefusal& refusal, int chunk) {
+// stopAfter: the rows applied after which OnProgress asks to stop (0: never).
+TOutcome ApplyRefused(Kind kind, const TRefusal& refusal, int chunk,
+                      Writes writes = Writes::Automatic, int stopAfter = 0) {
   convtest::THostDatabase host(kind, "tests/faults/many_products.sql");
   Refuse(host, refusal);
   conversion::TConversion engine;
@@ -81,6 +87,8 @@ TOutcome ApplyRefused(Kind kind, const TRefusal& refusal, int chunk) {
   engine.LoadProducts();
   MarkEveryProduct(engine.MDProducts);
   engine.SetApplyChunkSize(chunk);
+  engine.SetApplyChunkWrites(writes);
+  if (stopAfter > 0) engine.OnProgress = [stopAfter](int done, int) { return done != stopAfter; };
   TOutcome outcome;
   try {
     engine.ApplyConversion();
@@ -105,9 +113,37 @@ TEST_P(ChunkEquivalence, ARefusedRowEndsTheApplyAsRowByRowDoes) {
     ASSERT_FALSE(oneByOne.log.empty());
     ASSERT_FALSE(oneByOne.marked.empty());
     for (int chunk : kChunkSizes) {
-      SCOPED_TRACE("rows per chunk: " + std::to_string(chunk));
-      const TOutcome chunked = ApplyRefused(GetParam(), refusal, chunk);
-      EXPECT_EQ(chunked.error, oneByOne.error);
+      for (Writes writes : kChunkWrites) {
+        SCOPED_TRACE("rows per chunk: " + std::to_string(chunk) +
+                     (writes == Writes::Arrays ? ", by arrays" : ", statement by statement"));
+        const TOutcome chunked = ApplyRefused(GetParam(), refusal, chunk, writes);
+        EXPECT_EQ(chunked.error, oneByOne.error);
+        EXPECT_EQ(chunked.log, oneByOne.log);
+        EXPECT_EQ(chunked.marked, oneByOne.marked);
+        EXPECT_EQ(chunked.tables, oneByOne.tables)
+            << chunked.tables.Text() << " / " << oneByOne.tables.Text();
+      }
+    }
+  }
+}
+
+// A stop asked for after the last row before the refused one: row by row the apply ends there
+// without an error; a chunk holding both rows fails, is written again row by row and ends at
+// the same place.
+TEST_P(ChunkEquivalence, AStopAskedJustBeforeTheRefusedRowEndsAsRowByRow) {
+  const TRefusal& refusal = kRefusals[1];
+  const TOutcome refused = ApplyRefused(GetParam(), refusal, 1);
+  const int before = int(std::count(refused.log.begin(), refused.log.end(), '\n'));
+  ASSERT_GT(before, 0);
+  const TOutcome oneByOne = ApplyRefused(GetParam(), refusal, 1, Writes::Automatic, before);
+  EXPECT_EQ(oneByOne.error, "");
+  EXPECT_EQ(oneByOne.log, refused.log);
+  for (int chunk : kChunkSizes) {
+    for (Writes writes : kChunkWrites) {
+      SCOPED_TRACE("rows per chunk: " + std::to_string(chunk) +
+                   (writes == Writes::Arrays ? ", by arrays" : ", statement by statement"));
+      const TOutcome chunked = ApplyRefused(GetParam(), refusal, chunk, writes, before);
+      EXPECT_EQ(chunked.error, "");
       EXPECT_EQ(chunked.log, oneByOne.log);
       EXPECT_EQ(chunked.marked, oneByOne.marked);
       EXPECT_EQ(chunked.tables, oneByOne.tables)
