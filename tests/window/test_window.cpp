@@ -427,7 +427,11 @@ class WindowRollback : public WindowTest {
     Click("BTN_Preview");
     ASSERT_TRUE(Set(1, "NEW_TABLE_TAX", 4));
     ASSERT_TRUE(Set(2, "NEW_TABLE_TAX", 3));
-    Click("BTN_Apply");
+    {
+      TScriptedAnswers applied;
+      Click("BTN_Apply");
+      ASSERT_EQ(applied.Shown().size(), 1u) << "the apply's message";
+    }
     ASSERT_EQ(Grid("GridModified").TableModel()->rowCount(), 2);
     ASSERT_TRUE(Set(5, "NEW_PURCHASE_TAX", 1));
   }
@@ -464,7 +468,10 @@ TEST_P(WindowRollback, ARefusedCommitShowsTheDatabaseAgainAndSaysWhatWasUndone) 
 
   // Applied again and confirmed, product 2 converts from the tax the database holds.
   ASSERT_TRUE(Set(2, "NEW_TABLE_TAX", 3));
-  Click("BTN_Apply");
+  {
+    TScriptedAnswers applied;
+    Click("BTN_Apply");
+  }
   TScriptedAnswers confirm({QMessageBox::Yes, QMessageBox::Ok});
   Click("BTNOk");
   ASSERT_EQ(confirm.Shown().size(), 2u);
