@@ -1,6 +1,7 @@
 #include "toolkit/ui/GridGroupingProxy.h"
 
 #include <QFont>
+#include <algorithm>
 
 #include "toolkit/ui/GridTexts.h"
 #include "toolkit/ui/GridTypes.h"
@@ -209,7 +210,10 @@ bool TGridGroupingProxy::GroupsStillHold(int firstRow, int lastRow) const {
 void TGridGroupingProxy::SourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                                            const QList<int>& roles) {
   if (resetting_ || inLayout_) return;
-  if (levels_ > 0 && !GroupsStillHold(topLeft.row(), bottomRight.row())) {
+  const bool groupColumnChanged = std::any_of(groupColumns_.begin(), groupColumns_.end(), [&](int column) {
+    return column >= topLeft.column() && column <= bottomRight.column();
+  });
+  if (levels_ > 0 && groupColumnChanged && !GroupsStillHold(topLeft.row(), bottomRight.row())) {
     BeginLayout();
     EndLayout();
     return;
@@ -218,10 +222,17 @@ void TGridGroupingProxy::SourceDataChanged(const QModelIndex& topLeft, const QMo
     emit dataChanged(MapFromSource(topLeft), MapFromSource(bottomRight), roles);
     return;
   }
-  for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
-    const QModelIndex first = MapFromSource(source_->index(row, topLeft.column()));
-    const QModelIndex last = MapFromSource(source_->index(row, bottomRight.column()));
-    if (first.isValid() && last.isValid()) emit dataChanged(first, last, roles);
+  // One notice per run of rows that follow each other in one group, not one per row.
+  const int last = std::min(bottomRight.row(), static_cast<int>(leafParent_.size()) - 1);
+  for (int first = topLeft.row(); first <= last;) {
+    int end = first;
+    while (end < last && leafParent_[static_cast<size_t>(end + 1)] == leafParent_[static_cast<size_t>(first)] &&
+           leafRow_[static_cast<size_t>(end + 1)] == leafRow_[static_cast<size_t>(end)] + 1)
+      ++end;
+    const QModelIndex from = MapFromSource(source_->index(first, topLeft.column()));
+    const QModelIndex to = MapFromSource(source_->index(end, bottomRight.column()));
+    if (from.isValid() && to.isValid()) emit dataChanged(from, to, roles);
+    first = end + 1;
   }
 }
 

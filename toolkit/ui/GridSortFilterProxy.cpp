@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/ui/GridTypes.h"
-#include "toolkit/ui/VariantQt.h"
+#include "toolkit/ui/PortugueseCollator.h"
 
 namespace ui {
 
@@ -18,8 +18,27 @@ TGridSortFilterProxy::TGridSortFilterProxy(QObject* parent) : QSortFilterProxyMo
 
 void TGridSortFilterProxy::setSourceModel(QAbstractItemModel* source) {
   if (sourceModel()) disconnect(sourceModel(), nullptr, this, nullptr);
+  keyValues_.Clear();
+  // The kept sort values follow the source before the base class re-sorts by them, so these
+  // connections come first.
+  if (source) {
+    connect(source, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+      if (!parent.isValid()) keyValues_.RowsInserted(*sourceModel(), first, last);
+    });
+    connect(source, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent, int first, int last) {
+      if (!parent.isValid()) keyValues_.RowsRemoved(first, last);
+    });
+    connect(source, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+              keyValues_.CellsChanged(*sourceModel(), topLeft, bottomRight);
+            });
+    connect(source, &QAbstractItemModel::modelReset, this, [this] { keyValues_.Clear(); });
+    connect(source, &QAbstractItemModel::layoutChanged, this, [this] { keyValues_.Clear(); });
+    connect(source, &QAbstractItemModel::rowsMoved, this, [this] { keyValues_.Clear(); });
+  }
   QSortFilterProxyModel::setSourceModel(source);
   if (source) {
+    connect(source, &QAbstractItemModel::dataChanged, this, &TGridSortFilterProxy::ResortWhenKeyChanged);
     connect(source, &QAbstractItemModel::columnsInserted, this, &TGridSortFilterProxy::ColumnsChanged);
     connect(source, &QAbstractItemModel::columnsRemoved, this, &TGridSortFilterProxy::ColumnsChanged);
   }
@@ -66,7 +85,9 @@ void TGridSortFilterProxy::Refilter() {
   activeFilters_.clear();
   for (const auto& [field, filter] : filters_)
     if (const int column = SourceColumnOfField(field); column >= 0) activeFilters_.emplace_back(column, &filter);
-  invalidateFilter();
+  // Filtered anew in one pass: the base class's own refiltering removes and inserts each range
+  // of rows apart, remapping every row each time.
+  invalidate();
 }
 
 bool TGridSortFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
@@ -84,7 +105,7 @@ QStringList TGridSortFilterProxy::DistinctTexts(int sourceColumn) const {
       seen.insert(sourceModel()->index(row, sourceColumn).data(FilterTextRole).toString());
   QStringList texts(seen.begin(), seen.end());
   std::sort(texts.begin(), texts.end(),
-            [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+            [&collator = PortugueseCollator()](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
   return texts;
 }
 
@@ -119,18 +140,29 @@ void TGridSortFilterProxy::Resort() {
   for (const int group : groupColumns) sortKeys_.push_back({group, order == Qt::DescendingOrder && group != userColumn});
   if (userColumn >= 0 && std::find(groupColumns.begin(), groupColumns.end(), userColumn) == groupColumns.end())
     sortKeys_.push_back({userColumn, false});
+  std::vector<int> keyColumns;
+  for (const TSortKey& key : sortKeys_) keyColumns.push_back(key.column);
+  keyValues_.SetColumns(keyColumns);
   if (column == sortColumn() && order == sortOrder())
     invalidate();
   else
     QSortFilterProxyModel::sort(column, order);
 }
 
+// The base class re-sorts changed rows by its one sort column only; a grouping column before
+// the user's sort column orders too.
+void TGridSortFilterProxy::ResortWhenKeyChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+  for (const TSortKey& key : sortKeys_)
+    if (key.column != sortColumn() && key.column >= topLeft.column() && key.column <= bottomRight.column()) {
+      invalidate();
+      return;
+    }
+}
+
 bool TGridSortFilterProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-  for (const TSortKey& key : sortKeys_) {
-    const QVariant a = sourceModel()->index(left.row(), key.column).data(SortValueRole);
-    const QVariant b = sourceModel()->index(right.row(), key.column).data(SortValueRole);
-    const int c = CompareSortValues(a, b);
-    if (c != 0) return key.invert ? c > 0 : c < 0;
+  for (size_t key = 0; key < sortKeys_.size(); ++key) {
+    const int c = keyValues_.Compare(*sourceModel(), key, left.row(), right.row());
+    if (c != 0) return sortKeys_[key].invert ? c > 0 : c < 0;
   }
   // Equal rows keep the table's order, whatever order they were in before.
   return sortOrder() == Qt::DescendingOrder ? left.row() > right.row() : left.row() < right.row();

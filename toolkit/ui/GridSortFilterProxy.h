@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "toolkit/ui/GridSortKeys.h"
+
 namespace ui {
 
 struct TColumnFilter {
@@ -65,6 +67,7 @@ class TGridSortFilterProxy : public QSortFilterProxyModel {
     bool invert;  // compare the other way so that the level ascends in a descending sort
   };
   void ColumnsChanged();
+  void ResortWhenKeyChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
   void Resort();
   void Refilter();
   QString FieldOfColumn(int sourceColumn) const;
@@ -76,6 +79,8 @@ class TGridSortFilterProxy : public QSortFilterProxyModel {
   // Filters by source column, and the sort keys, recomputed when columns or settings change.
   std::vector<std::pair<int, const TColumnFilter*>> activeFilters_;
   std::vector<TSortKey> sortKeys_;
+  // The sort keys' values by source row, read once per row rather than per comparison.
+  mutable TGridSortKeys keyValues_;
 };
 
 }  // namespace ui

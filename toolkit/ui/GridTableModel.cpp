@@ -77,6 +77,16 @@ void TGridTableModel::RowChanged(int row) {
 }
 
 void TGridTableModel::TableReset() {
+  const int rows = table_ && table_->Active() ? table_->RowCount() : 0;
+  if (!changingFields_.empty() && rows == rowCount_ && rows > 0) {
+    for (int c = 0; c < ColumnCount(); ++c)
+      for (const std::string& field : changingFields_)
+        if (db::SameName(columns_[static_cast<size_t>(c)]->FieldName(), field)) {
+          emit dataChanged(index(0, c), index(rows - 1, c));
+          break;
+        }
+    return;
+  }
   beginResetModel();
   rowCount_ = table_ && table_->Active() ? table_->RowCount() : 0;
   ResolveFields();

@@ -59,6 +59,12 @@ class TGridTableModel : public QAbstractTableModel, private db::TMemTableObserve
   void PostPending();
   // Makes row the dataset's active record, posting a pending edit of another row first.
   void MoveToRow(int row);
+  // Between these, a command changes only these fields in rows of the suspended table: the
+  // reset that ends the suspension, when it keeps the rows, comes through as those columns'
+  // cells changed, so that the proxies keep their order unless they sort, filter or group by
+  // one of them.
+  void BeginFieldChange(std::vector<std::string> fieldNames) { changingFields_ = std::move(fieldNames); }
+  void EndFieldChange() { changingFields_.clear(); }
 
   // QAbstractTableModel
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -111,6 +117,21 @@ class TGridTableModel : public QAbstractTableModel, private db::TMemTableObserve
   std::vector<std::unique_ptr<TGridColumn>> columns_;
   std::vector<int> fieldIndex_;  // by column; -1 when the table lacks the field
   bool immediatePost_ = true;
+  std::vector<std::string> changingFields_;
+};
+
+// A field change of a command, for a scope.
+class TGridFieldChange {
+ public:
+  TGridFieldChange(TGridTableModel& model, std::vector<std::string> fieldNames) : model_(model) {
+    model_.BeginFieldChange(std::move(fieldNames));
+  }
+  ~TGridFieldChange() { model_.EndFieldChange(); }
+  TGridFieldChange(const TGridFieldChange&) = delete;
+  TGridFieldChange& operator=(const TGridFieldChange&) = delete;
+
+ private:
+  TGridTableModel& model_;
 };
 
 }  // namespace ui

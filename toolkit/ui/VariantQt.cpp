@@ -1,6 +1,7 @@
 #include "toolkit/ui/VariantQt.h"
 
 #include "toolkit/db/VariantConvert.h"
+#include "toolkit/ui/PortugueseCollator.h"
 
 namespace ui {
 
@@ -63,7 +64,7 @@ int CompareSortValues(const QVariant& a, const QVariant& b) {
     const double x = a.toDouble(), y = b.toDouble();
     return x < y ? -1 : (y < x ? 1 : 0);
   }
-  const int c = QString::localeAwareCompare(a.toString(), b.toString());
+  const int c = PortugueseCollator().compare(a.toString(), b.toString());
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
