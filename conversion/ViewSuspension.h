@@ -1,6 +1,6 @@
 #pragma once
 // Suspends the grids' view of a table for a command, so that they redraw once at its end,
-// however it ends.
+// however it ends; and the notices of another dataset (a lookup's list) likewise.
 #include "toolkit/db/MemTable.h"
 
 namespace conversion {
@@ -14,6 +14,17 @@ class TViewSuspension {
 
  private:
   db::TMemTable& table_;
+};
+
+class TControlsSuspension {
+ public:
+  explicit TControlsSuspension(db::TDataSet& dataSet) : dataSet_(dataSet) { dataSet_.DisableControls(); }
+  ~TControlsSuspension() { dataSet_.EnableControls(); }
+  TControlsSuspension(const TControlsSuspension&) = delete;
+  TControlsSuspension& operator=(const TControlsSuspension&) = delete;
+
+ private:
+  db::TDataSet& dataSet_;
 };
 
 }  // namespace conversion

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 
 #include "QuenTranslate/QuenDictionary.h"
+#include "conversion/ViewSuspension.h"
 #include "conversion/window/CommandProgress.h"
 #include "conversion/window/GridShownRows.h"
 #include "conversion/window/LogExport.h"
@@ -177,6 +178,9 @@ void TPlgExecuteFRM::BTN_ApplyClick() {
   bool ran = false;
   RunCommand([this, &ran] {
     if (!engine_.MDProducts.Active()) return;
+    // The log and the tax list reach the grids once, at the end, not once per applied row.
+    TViewSuspension logSuspended(engine_.MDModified);
+    TControlsSuspension taxListSuspended(engine_.QLkIvas);
     TCommandProgress progress(this, Translated("A aplicar os artigos marcados…"), engine_, progressDelayMs_);
     try {
       engine_.ApplyConversion();
@@ -198,7 +202,11 @@ void TPlgExecuteFRM::BTN_ApplyClick() {
 
 void TPlgExecuteFRM::ActionOpApplyAllExecute() {
   db::Variant focus;
-  RunCommand([this, &focus] { focus = engine_.ActionOpApplyAllExecute(TGridShownRows(*Grid_)); });
+  RunCommand([this, &focus] {
+    // The command sets the focused field, and the mark by its rule, in the shown rows.
+    ui::TGridFieldChange changing(*Grid_->TableModel(), {Grid_->FocusedFieldName(), "MODIFY"});
+    focus = engine_.ActionOpApplyAllExecute(TGridShownRows(*Grid_));
+  });
   if (!focus.IsNullOrEmpty()) Grid_->FocusRowByKey({focus});
 }
 
