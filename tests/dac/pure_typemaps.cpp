@@ -172,6 +172,11 @@ TEST(TypeRoundTrip, EveryFieldTypeOfAColumnMapsBackToItself) {
     const TFieldType fieldType = dac::SQLTypeToFieldType(type);
     if (fieldType == ftUnknown) continue;
     SCOPED_TRACE(testing::Message() << "type " << type << ", field type " << fieldType);
+    // Read in the C type its field's values take; wide texts are read as UTF-16 and turned
+    // into narrow text.
+    if (dac::SQLTypeToCType(type) != SQL_C_WCHAR) {
+      EXPECT_EQ(dac::SQLTypeToCType(type), dac::FieldTypeToCType(fieldType));
+    }
     const SQLSMALLINT bound = dac::FieldTypeToSQLType(fieldType);
     ASSERT_NE(bound, 0);
     EXPECT_EQ(dac::SQLTypeToFieldType(bound), fieldType);
