@@ -22,9 +22,8 @@ using namespace db;
 const std::vector<SQLSMALLINT> kNarrowCharacterTypes = {SQL_CHAR, SQL_VARCHAR};
 const std::vector<SQLSMALLINT> kWideCharacterTypes = {SQL_WCHAR, SQL_WVARCHAR};
 const std::vector<SQLSMALLINT> kFixedSizeTypes = {
-    SQL_INTEGER, SQL_SMALLINT,  SQL_TINYINT,   SQL_BIGINT,         SQL_FLOAT,
-    SQL_REAL,    SQL_DOUBLE,    SQL_BIT,       SQL_TYPE_DATE,      SQL_TYPE_TIME,
-    SQL_TYPE_TIMESTAMP, SQL_GUID, 9};
+    SQL_INTEGER, SQL_SMALLINT, SQL_TINYINT,   SQL_BIGINT,    SQL_FLOAT,          SQL_REAL,
+    SQL_DOUBLE,  SQL_BIT,      SQL_TYPE_DATE, SQL_TYPE_TIME, SQL_TYPE_TIMESTAMP, SQL_GUID, 9};
 const std::vector<SQLSMALLINT> kDecimalTypes = {SQL_NUMERIC, SQL_DECIMAL};
 const std::vector<SQLSMALLINT> kLongTypes = {SQL_LONGVARCHAR, SQL_WLONGVARCHAR, SQL_LONGVARBINARY};
 const std::vector<SQLSMALLINT> kBinaryTypes = {SQL_BINARY, SQL_VARBINARY};
