@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "dac/DriverKind.h"
@@ -7,17 +8,6 @@
 namespace {
 
 using namespace dac;
-
-TEST(DriverKinds, KeepTheirNumbers) {
-  EXPECT_EQ(dkUnknown, 0);
-  EXPECT_EQ(dkInterBase, 7);
-  EXPECT_EQ(dkSQLite, 11);
-  EXPECT_EQ(dkPostgreSQL, 16);
-  EXPECT_EQ(dkSAPDB, 19);
-  EXPECT_EQ(dbmsAccess, 6);
-  EXPECT_EQ(dbmsInterBase, 12);
-  EXPECT_EQ(dbmsCache, 21);
-}
 
 struct DriverNameCase {
   std::string name;
@@ -32,9 +22,7 @@ TEST_P(DriverKindFromNameTest, RecognisesTheFamily) {
       << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, DriverKindFromNameTest,
-    testing::Values(
+const DriverNameCase kDriverNames[] = {
         DriverNameCase{"C2GUP32.DLL", dbmsUnknown, dkSQLBase},
         DriverNameCase{"ivgup.so", dbmsUnknown, dkSQLBase},
         DriverNameCase{"sqlsrv32.dll", dbmsUnknown, dkMSSQLServer},
@@ -70,7 +58,18 @@ INSTANTIATE_TEST_SUITE_P(
         DriverNameCase{"sqlod32w.dll", dbmsSAPDB, dkSAPDB},
         DriverNameCase{"sqlod32w.dll", dbmsUnknown, dkUnknown},
         DriverNameCase{"", dbmsUnknown, dkUnknown},
-        DriverNameCase{"xsqlsrv.dll", dbmsUnknown, dkUnknown}));  // prefixes only
+        DriverNameCase{"xsqlsrv.dll", dbmsUnknown, dkUnknown}};  // prefixes only
+
+INSTANTIATE_TEST_SUITE_P(Names, DriverKindFromNameTest, testing::ValuesIn(kDriverNames));
+
+// A kind no driver name leads to would never reach the code written for it.
+TEST(DriverKindFromName, EveryKindIsRecognisedFromSomeName) {
+  std::set<TODBCDriverKind> recognised;
+  for (const DriverNameCase& c : kDriverNames)
+    recognised.insert(DriverKindFromName(c.name, c.dbms));
+  for (int kind = dkUnknown; kind <= dkSAPDB; ++kind)
+    EXPECT_TRUE(recognised.count(TODBCDriverKind(kind))) << "driver kind " << kind;
+}
 
 struct DbmsNameCase {
   std::string name;
@@ -83,9 +82,7 @@ TEST_P(DBMSKindFromNameTest, RecognisesTheProduct) {
   EXPECT_EQ(DBMSKindFromName(GetParam().name), GetParam().kind) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, DBMSKindFromNameTest,
-    testing::Values(DbmsNameCase{"SQLBase", dbmsSQLBase},
+const DbmsNameCase kDbmsNames[] = {DbmsNameCase{"SQLBase", dbmsSQLBase},
                     DbmsNameCase{"Microsoft SQL Server", dbmsMSSQLServer},
                     DbmsNameCase{"IBMDB2", dbmsDB2},
                     DbmsNameCase{"MySQL 8.0", dbmsMySQL},
@@ -110,7 +107,18 @@ INSTANTIATE_TEST_SUITE_P(
                     DbmsNameCase{"Oracle 11g", dbmsUnknown},
                     DbmsNameCase{"InterBase 6", dbmsUnknown},
                     DbmsNameCase{"SQLite3", dbmsUnknown},
-                    DbmsNameCase{"", dbmsUnknown}));
+                    DbmsNameCase{"", dbmsUnknown}};
+
+INSTANTIATE_TEST_SUITE_P(Names, DBMSKindFromNameTest, testing::ValuesIn(kDbmsNames));
+
+TEST(DBMSKindFromName, EveryProductIsRecognisedFromSomeName) {
+  std::set<TDBMSKind> recognised;
+  for (const DbmsNameCase& c : kDbmsNames) recognised.insert(DBMSKindFromName(c.name));
+  for (int kind = dbmsUnknown; kind <= dbmsCache; ++kind) {
+    if (kind == 5) continue;  // no product has 5
+    EXPECT_TRUE(recognised.count(TDBMSKind(kind))) << "product kind " << kind;
+  }
+}
 
 class DBMSKindFromDriverParamTest : public testing::TestWithParam<DbmsNameCase> {};
 

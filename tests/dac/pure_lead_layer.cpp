@@ -1,4 +1,5 @@
 // Diagnostics, parameter lines and server version texts.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "dac/DACDatabase.h"
@@ -10,12 +11,17 @@ using namespace dac;
 
 namespace {
 
-TEST(ODBCBinding, AllEntryPointsAreBound) {
+// Each entry point is the driver manager's own function of that name, not merely some address.
+TEST(ODBCBinding, EveryEntryPointIsTheManagersFunctionOfItsName) {
   ASSERT_TRUE(ODBCLibraryLoaded());
-  EXPECT_EQ(odbcapi::EntryPointCount(), 69);
-#define EXPECT_BOUND(name) EXPECT_NE(odbcapi::name, nullptr) << #name;
+  void* manager = dlopen(ODBCLibraryName().c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(manager, nullptr) << "the layer's manager is not loaded";
+#define EXPECT_BOUND(name)                                                           \
+  EXPECT_NE(odbcapi::name, nullptr) << #name;                                        \
+  EXPECT_EQ(reinterpret_cast<void*>(odbcapi::name), dlsym(manager, #name)) << #name;
   MORVEL_ODBC_ENTRY_POINTS(EXPECT_BOUND)
 #undef EXPECT_BOUND
+  dlclose(manager);
 }
 
 struct RetCodeCase {

@@ -3,6 +3,8 @@
 #include <time.h>
 
 #include <chrono>
+#include <set>
+#include <stdexcept>
 #include <string>
 
 #include "dac/SQLServerRewrite.h"
@@ -24,9 +26,7 @@ TEST_P(SQLServerRuleTest, RewritesAsTheRuleSays) {
 
 const char* kNow = "CAST(FLOOR(CAST(GETDATE() AS DECIMAL(12, 5))) AS DATETIME)";
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, SQLServerRuleTest,
-    testing::Values(
+const RuleCase kRuleCases[] = {
         RuleCase{"R1Function", 1, "select round(x, 2), TRUNC(y) from t",
                  "select dbo.round(x, 2), dbo.TRUNC(y) from t"},
         RuleCase{"R1NestedNeedsPasses", 1, "select round(round(round(round(x))))",
@@ -73,10 +73,46 @@ INSTANTIATE_TEST_SUITE_P(
                  "exec set_price :a, :b"},
         RuleCase{"R16Procedure", 16, "EXECUTE  PROCEDURE do_it", "exec do_it"},
         RuleCase{"R17Recursive", 17, "WITH RECURSIVE tree AS (select 1)",
-                 "with tree AS (select 1)"}),
-    [](const testing::TestParamInfo<RuleCase>& info) { return info.param.label; });
+                 "with tree AS (select 1)"}};
 
-TEST(SQLServerRewrite, HasSeventeenRules) { EXPECT_EQ(dac::SQLServerRuleCount(), 17u); }
+INSTANTIATE_TEST_SUITE_P(Rules, SQLServerRuleTest, testing::ValuesIn(kRuleCases),
+                         [](const testing::TestParamInfo<RuleCase>& info) {
+                           return info.param.label;
+                         });
+
+// A rule added or dropped without a case of its own shows here, not in production SQL.
+TEST(SQLServerRewrite, EveryRuleHasACaseThatRewritesText) {
+  std::set<size_t> rewriting;
+  for (const RuleCase& c : kRuleCases) {
+    ASSERT_GE(c.rule, 1u) << c.label;
+    ASSERT_LE(c.rule, dac::SQLServerRuleCount()) << c.label;
+    if (c.expected != c.sql) rewriting.insert(c.rule);
+  }
+  for (size_t rule = 1; rule <= dac::SQLServerRuleCount(); ++rule)
+    EXPECT_TRUE(rewriting.count(rule)) << "rule " << rule << " has no case that rewrites text";
+  EXPECT_THROW(dac::ApplySQLServerRule(dac::SQLServerRuleCount(), "select 1"), std::out_of_range);
+}
+
+// The application's own statements in the Firebird dialect that needs no translation: no rule
+// may touch them, one by one or all together.
+class SQLServerUntouchedTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(SQLServerUntouchedTest, NoRuleChangesIt) {
+  for (size_t i = 0; i < dac::SQLServerRuleCount(); ++i)
+    EXPECT_EQ(dac::ApplySQLServerRule(i, GetParam()), GetParam()) << "rule " << i + 1;
+  EXPECT_EQ(dac::RewriteForSQLServer(GetParam()), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SQLServerUntouchedTest,
+    testing::Values(
+        "", "select 1",
+        "SELECT p.code, p.name, p.tax_code FROM product p WHERE p.deleted = 0 ORDER BY p.code",
+        "UPDATE product SET tax_code = :new_tax WHERE code = :code",
+        "select updated_at, datetime_value, timestamps from t where a | b = 1",
+        "insert into log (moment, note) values (:moment, 'now and then')",
+        "select * from t left join family f on f.code = t.family_code",
+        "select rounding, trimmed, mode from extraction"));
 
 TEST(SQLServerRewrite, AppliesEveryRuleInOrder) {
   EXPECT_EQ(dac::RewriteForSQLServer("select first 1 gen_id(g,0), a || b from rdb$database"),
