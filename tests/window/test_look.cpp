@@ -1,13 +1,17 @@
 // The window as a new user first sees it, on a common laptop screen (offscreen, 1366x768
-// unless MORVEL_LOOK_SCREEN says another size such as "1920x1080"): both bands across, every
-// caption and button text whole, Qt's own dialogs and the price preview in Portuguese.
+// unless MORVEL_LOOK_SCREEN says another size such as "1920x1080" or a small "800x600"): both
+// bands across, every caption and button text whole, the window within the screen, Qt's own
+// dialogs and the price preview in Portuguese.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -118,6 +122,13 @@ class LookTest : public testing::Test {
     EXPECT_GE(header->sectionViewportPosition(grid.ColumnByField("CATEGORY_NAME")->Index()), 0);
     EXPECT_LE(header->sectionViewportPosition(last) + header->sectionSize(last), header->viewport()->width());
   }
+  bool CaptionsFitTheScreen() {
+    ui::TDataGrid& grid = Grid();
+    int width = 0;
+    for (int column = 0; column < grid.ColumnCount(); ++column)
+      if (!grid.View()->isColumnHidden(column)) width += grid.Header()->CaptionFitWidth(column);
+    return width + 60 < window->screen()->availableGeometry().width();
+  }
   void ExpectWithinTheScreen() {
     const QRect area = window->screen()->availableGeometry();
     EXPECT_LE(window->width(), area.width());
@@ -141,7 +152,9 @@ TEST_F(LookTest, TheFirstOpenShowsBothBandsAndEveryTextWholeAtTheDefaultAndALarg
     FreshSettings();
     NewWindow();
     ExpectWithinTheScreen();
-    ExpectBothBandsShown();
+    // A screen too narrow for every caption (the small run) gets a window within it, captions
+    // whole, and a scroll bar.
+    if (CaptionsFitTheScreen()) ExpectBothBandsShown();
     ExpectCaptionsWhole("Grid");
     ExpectCaptionsWhole("GridModified");
     ExpectButtonTextsWhole();
@@ -180,15 +193,32 @@ TEST_F(LookTest, TheExportDialogIsPortugueseAndGivesTheNameChosen) {
   bool native = true;
   QTimer answer;
   answer.setInterval(20);
+  bool chosen = false;
+  int waited = 0;
+  QStringList boxes;  // any message box on the way is answered and told
   QObject::connect(&answer, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      boxes << box->text();
+      QAbstractButton* yes = box->button(QMessageBox::Yes);
+      yes ? yes->click() : box->reject();
+      return;
+    }
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
     if (!dialog) return;
-    answer.stop();
+    // Still open long after the choice (a box refused it): closed, so the test fails, not hangs.
+    if (chosen) {
+      if (++waited > 250) dialog->reject();
+      return;
+    }
+    chosen = true;
     lookIn = dialog->labelText(QFileDialog::LookIn);
     accept = dialog->labelText(QFileDialog::Accept);
     fileLabel = dialog->labelText(QFileDialog::FileName);
     native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
-    dialog->selectFile(QString::fromStdString(file));
+    const QFileInfo target(QString::fromStdString(file));
+    dialog->setDirectory(target.path());
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText(target.fileName());
     QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
   });
   answer.start();
@@ -197,6 +227,7 @@ TEST_F(LookTest, TheExportDialogIsPortugueseAndGivesTheNameChosen) {
   EXPECT_EQ(accept, "&Guardar");
   EXPECT_EQ(fileLabel, "Nome do ficheiro:");
   EXPECT_FALSE(native);
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
 }
 
 TEST_F(LookTest, PricesShowADecimalCommaToTheRightAndFamiliesByName) {
