@@ -23,7 +23,8 @@ through unixODBC. morvel-host loads any such plugin and calls its entry points."
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libodbc2")
 # The ODBC tools (isql to try a data source, odbcinst to register one), the drivers of the
-# databases the plugin knows, and the platform plugins that let morvel-host open a window.
+# databases the plugin knows, the platform plugins that let morvel-host open a window, and
+# Qt's own translations (the dialogs' buttons and file dialog in Portuguese).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "unixodbc, odbcinst, odbc-postgresql, libsqliteodbc, qt6-qpa-plugins")
+    "unixodbc, odbcinst, odbc-postgresql, libsqliteodbc, qt6-qpa-plugins, qt6-translations-l10n")
 include(CPack)

@@ -112,6 +112,8 @@ class TConversion {
   // unapplied choices of products whose current codes did not change.
   TUndoneWork TakeUndone();
   const TUndoneWork& Undone() const { return undone_; }
+  // Applied rows the open transaction holds: closing without OK would roll them back.
+  bool HasAppliedWork() const { return MDModified.Active() && MDModified.RowCount() > committedLogRows_; }
   // The window closes: tables closed, database disconnected (open work rolled back).
   void CloseAll();
 

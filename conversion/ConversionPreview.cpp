@@ -106,6 +106,8 @@ class TPreviewWalk {
     change.SubfamilyCode = IntegerCell(products_, row, Field("SUBFAMILY_CODE"));
     change.UserCode = Text(row, "PRODUCT_USERCODE");
     change.Name = Text(row, "PRODUCT_NAME");
+    change.FamilyName = Text(row, "FAMILY_NAME");
+    change.SubfamilyName = Text(row, "SUBFAMILY_NAME");
     for (const TRegionConversion& region : conversion.Regions) {
       change.Region = region.Region;
       change.OldPercent = region.Rates.Old;

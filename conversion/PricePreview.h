@@ -15,6 +15,7 @@ struct TPriceChange {
   int32_t ProductCode = 0;      // product rows
   std::string UserCode, Name;   // the product's, or the family's and sub-family's codes
   int32_t FamilyCode = 0, SubfamilyCode = 0;
+  std::string FamilyName, SubfamilyName;
   int32_t Region = 0;
   double OldPercent = 0, NewPercent = 0;
   double PriceBefore = 0;  // without tax

@@ -1,14 +1,17 @@
 // The conversion window run without a display: a short scripted conversion on a host
 // database (load, one category gets a new table-service tax through "Aplicar a todos",
-// apply, OK), printing the log and the prices before and after, and a screenshot.
+// apply, OK), printing the log and the prices before and after, and a screenshot of the
+// window after the apply. Offscreen, the screen is a common laptop's 1366x768.
 //   morvel-demo PARAMS_FILE SCREENSHOT.png
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -73,6 +76,16 @@ void AnswerMessages(QApplication& application) {
   timer->start(20);
 }
 
+// The offscreen platform's screen is 800x600 unless told otherwise.
+void UseCommonScreenOffscreen() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (!platform || std::string(platform) != "offscreen") return;
+  static const std::string config = QDir::tempPath().toStdString() + "/morvel-demo-screen.json";
+  std::ofstream(config) << R"({"screens": [{"name": "demo", "x": 0, "y": 0, "width": 1366, )"
+                        << R"("height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+}
+
 void PrintLog(ui::TDataGrid& log) {
   QAbstractItemModel* model = log.View()->model();
   std::printf("\nLog (%d rows):\n", model->rowCount());
@@ -95,6 +108,7 @@ int main(int argc, char** argv) {
   std::stringstream text;
   text << file.rdbuf();
   const std::string params = text.str();
+  UseCommonScreenOffscreen();
   QApplication application(argc, argv);
   AnswerMessages(application);
   PrintPrices(params, "before");
@@ -118,8 +132,8 @@ int main(int argc, char** argv) {
   window.findChild<QAction*>("ActionOpApplyAll")->trigger();
   QApplication::processEvents();
   std::printf("\n%zu products of \"%s\" marked for the new table-service tax.\n", shown.size(), kCategory);
-  window.grab().save(argv[2]);
   click("BTN_Apply");
+  window.grab().save(argv[2]);
   PrintLog(*window.findChild<ui::TDataGrid*>("GridModified"));
   click("BTNOk");
   PrintPrices(params, "after");

@@ -16,6 +16,8 @@ TCommandProgress::TCommandProgress(QWidget* parent, const QString& label, TConve
     : engine_(engine),
       dialog_(std::make_unique<QProgressDialog>(label, QString::fromUtf8("Cancelar"), 0, 0, parent)) {
   dialog_->setObjectName("ProgressDialog");
+  // The window's caption, not the program's file name.
+  if (parent) dialog_->setWindowTitle(parent->window()->windowTitle());
   dialog_->setWindowModality(Qt::WindowModal);
   dialog_->setMinimumDuration(delayMs);
   dialog_->setAutoClose(false);

@@ -1,17 +1,21 @@
 // The window's widgets: the bottom panel with its four buttons, the page control with the
 // main grid and the log grid, their bands and columns.
 #include <QAction>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "conversion/window/UPlgExecute.h"
 #include "toolkit/db/DateUtils.h"
 #include "toolkit/db/VariantConvert.h"
 #include "toolkit/ui/DataGrid.h"
+#include "toolkit/ui/GridColumnFit.h"
 
 namespace conversion {
 
@@ -56,6 +60,13 @@ const TColumnLayout kNewColumns[] = {
     {"MODIFY", true, 60, "Modificar"},
 };
 
+// Each current tax's name column beside the column that chooses its new code.
+const std::pair<const char*, const char*> kTaxNameColumns[] = {
+    {"ACT_TABLE_TAX_NAME", "NEW_TABLE_TAX"},
+    {"ACT_DIRECT_TAX_NAME", "NEW_DIRECT_TAX"},
+    {"ACT_PURCHASE_TAX_NAME", "NEW_PURCHASE_TAX"},
+};
+
 // The log: captions from the field labels; 0 width is the grid's default.
 const std::pair<const char*, int> kLogColumns[] = {
     {"ID", 0},           {"PRODUCT_USERCODE", 0}, {"PRODUCT_NAME", 189},
@@ -73,9 +84,11 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
                         QStyle::StandardPixmap picture) {
   auto* button = new QPushButton(QString::fromUtf8(caption), parent);
   button->setObjectName(name);
-  button->setFixedSize(kButtonWidth, kButtonHeight);
   button->setIcon(parent->style()->standardIcon(picture));
   button->setAutoDefault(false);
+  // The design size, grown where the font needs more for the whole caption.
+  const QSize needed = button->sizeHint();
+  button->setFixedSize(std::max(kButtonWidth, needed.width()), std::max(kButtonHeight, needed.height()));
   return button;
 }
 
@@ -107,7 +120,6 @@ void TPlgExecuteFRM::BuildLayout() {
 
   PBottom_ = new QWidget(this);
   PBottom_->setObjectName("PBottom");
-  PBottom_->setFixedHeight(kBottomHeight);
   BTN_Preview_ = MakeButton(PBottom_, "BTN_Preview", "&Pré-visualização", QStyle::SP_FileDialogContentsView);
   BTN_Apply_ = MakeButton(PBottom_, "BTN_Apply", "&Aplicar", QStyle::SP_DialogApplyButton);
   BTNOk_ = MakeButton(PBottom_, "BTNOk", "&OK", QStyle::SP_DialogOkButton);
@@ -118,6 +130,7 @@ void TPlgExecuteFRM::BuildLayout() {
   buttons->setSpacing(8);
   buttons->addStretch();
   for (QPushButton* button : {BTN_Preview_, BTN_Apply_, BTNOk_, BTN_Exit_}) buttons->addWidget(button);
+  PBottom_->setFixedHeight(std::max(kBottomHeight, BTN_Preview_->height() + kBottomHeight - kButtonHeight));
   setTabOrder(BTN_Preview_, BTN_Apply_);
   setTabOrder(BTN_Apply_, BTN_Exit_);
   setTabOrder(BTN_Exit_, BTNOk_);
@@ -131,6 +144,35 @@ void TPlgExecuteFRM::BuildLayout() {
   BuildMainGrid();
   BuildLogGrid();
   BuildPricesGrid();
+}
+
+void TPlgExecuteFRM::FitFirstOpen() {
+  ui::FitColumnWidths(*Grid_);
+  // The current tax names are plain text of the same list the new ones are chosen from.
+  for (const auto& [current, chosen] : kTaxNameColumns) {
+    ui::TGridColumn& column = *Grid_->ColumnByField(current);
+    column.SetWidth(std::max(Grid_->Header()->sectionSize(column.Index()),
+                             ui::FitWidth(*Grid_, Grid_->ColumnByField(chosen)->Index())));
+  }
+  ui::FitColumnWidths(*GridModified_);
+  ui::FitColumnWidths(*GridPrices_);
+  // Both bands across, and the design height at least; the frame's own edges come on top.
+  int width = std::max(kClientWidth, ui::ShownColumnsWidth(*Grid_) + 4);
+  const int height = std::max(kClientHeight, minimumSizeHint().height());
+  QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!shownOn) return resize(width, height);
+  // The frame is not known before the window shows: room for a usual title bar and borders.
+  const QSize frame(16, 40);
+  const QRect area = shownOn->availableGeometry();
+  // A narrow screen: tax names and other long texts give way (their cells' tooltips show
+  // them whole) until both bands fit across.
+  ui::ShrinkColumnsTo(*Grid_, area.width() - frame.width() - 4);
+  width = std::max(kClientWidth, ui::ShownColumnsWidth(*Grid_) + 4);
+  resize(std::min(width, area.width() - frame.width()), std::min(height, area.height() - frame.height()));
+  // The design's place when the window fits there, else centred on the area.
+  QRect placed(QPoint(221, 144), size() + frame);
+  if (!area.contains(placed)) placed.moveCenter(area.center());
+  move(std::max(placed.left(), area.left()), std::max(placed.top(), area.top()));
 }
 
 void TPlgExecuteFRM::BuildMainGrid() {

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QColor>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -37,16 +39,35 @@ const TPriceColumn kPriceColumns[] = {
     {"DIFFERS", db::ftSmallint, "Diferença", 60},
 };
 
+// Amounts as the user writes them: decimal comma, no thousands separator.
 QString Amount(const db::Variant& value, int decimals) {
   if (value.IsNullOrEmpty()) return {};
-  return QString::number(db::VarToFloat(value), 'f', decimals);
+  static const QLocale portuguese = [] {
+    QLocale locale(QLocale::Portuguese, QLocale::Portugal);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+  }();
+  return portuguese.toString(db::VarToFloat(value), 'f', decimals);
+}
+
+// A percentage with the decimals it has ("23", "6,5").
+QString Percent(const db::Variant& value) {
+  if (value.IsNullOrEmpty()) return {};
+  return Amount(value, 4).remove(QRegularExpression(",?0+$"));
+}
+
+// A family row names its family and sub-family.
+std::string FamilyName(const TPriceChange& change) {
+  std::string name = "Família " + change.FamilyName;
+  if (!change.SubfamilyName.empty()) name += " / " + change.SubfamilyName;
+  return name;
 }
 
 }  // namespace
 
 void TPlgExecuteFRM::BuildPricesGrid() {
   for (const TPriceColumn& column : kPriceColumns)
-    MDPrices_.AddField(column.field, column.type, column.type == db::ftString ? 80 : 0);
+    MDPrices_.AddField(column.field, column.type, column.type == db::ftString ? 100 : 0);
   DS_MDPrices_.SetDataSet(&MDPrices_);
   TS_Prices_ = new QWidget;
   TS_Prices_->setObjectName("TS_Prices");
@@ -59,10 +80,13 @@ void TPlgExecuteFRM::BuildPricesGrid() {
     column.SetWidth(layout.width);
     column.SetReadOnly(true);
     const std::string field = layout.field;
+    if (layout.type == db::ftFloat) column.SetAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (field == "PRICE_BEFORE" || field == "PRICE_AFTER")
       column.OnGetText = [](const db::Variant& value) { return Amount(value, 4); };
     else if (field.rfind("WITH_TAX", 0) == 0)
       column.OnGetText = [](const db::Variant& value) { return Amount(value, 2); };
+    else if (field == "OLD_TAX" || field == "NEW_TAX")
+      column.OnGetText = Percent;
     else if (field == "DIFFERS")
       column.OnGetText = [](const db::Variant& value) {
         return QString::fromUtf8(!value.IsNullOrEmpty() && db::VarToInt(value) ? "Sim" : "");
@@ -97,9 +121,8 @@ void TPlgExecuteFRM::ShowPriceChanges(const TPricePreview& preview) {
   int flagged = 0;
   for (const TPriceChange& change : changes) {
     MDPrices_.Append();
-    const std::string family = std::to_string(change.FamilyCode) + "/" + std::to_string(change.SubfamilyCode);
     MDPrices_.FieldByName("PRODUCT_USERCODE").SetAsString(change.IsFamily ? "" : change.UserCode);
-    MDPrices_.FieldByName("PRODUCT_NAME").SetAsString(change.IsFamily ? "Família " + family : change.Name);
+    MDPrices_.FieldByName("PRODUCT_NAME").SetAsString(change.IsFamily ? FamilyName(change) : change.Name);
     MDPrices_.FieldByName("FISCALREGION").SetAsInteger(change.Region);
     MDPrices_.FieldByName("PRICE_BEFORE").SetAsFloat(change.PriceBefore);
     MDPrices_.FieldByName("OLD_TAX").SetAsFloat(change.OldPercent);

@@ -1,9 +1,11 @@
 // The one message after a rollback of applied work: the command's error, and what the
 // rollback undid, so that the user never takes the list for what was saved.
 #include <QMessageBox>
+#include <stdexcept>
 
 #include "QuenTranslate/QuenDictionary.h"
 #include "conversion/window/UPlgExecute.h"
+#include "conversion/window/WindowMessages.h"
 
 namespace conversion {
 
@@ -40,13 +42,13 @@ QString UndoneText(const TUndoneWork& undone) {
 }  // namespace
 
 void TPlgExecuteFRM::ReportFailure(const std::string& message) {
+  ReportFailure(Translated("Não foi possível concluir a operação."), std::runtime_error(message));
+}
+
+void TPlgExecuteFRM::ReportFailure(const QString& failed, const std::exception& error) {
   const TUndoneWork undone = engine_.TakeUndone();
-  if (!undone.Happened) {
-    ReportError(message);
-    return;
-  }
-  QMessageBox::critical(this, windowTitle(),
-                        UndoneText(undone) + "\r\n\r\n" + QString::fromStdString(message));
+  ShowErrorReport(this, windowTitle(), DescribeError(failed, error),
+                  undone.Happened ? UndoneText(undone) : QString());
 }
 
 }  // namespace conversion

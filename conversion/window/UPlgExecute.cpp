@@ -1,17 +1,20 @@
 #include "conversion/window/UPlgExecute.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QAction>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <stdexcept>
 
 #include "QuenTranslate/QuenDictionary.h"
 #include "conversion/ViewSuspension.h"
 #include "conversion/window/CommandProgress.h"
+#include "conversion/window/ExportFileDialog.h"
 #include "conversion/window/GridShownRows.h"
 #include "conversion/window/LogExport.h"
+#include "conversion/window/QtTranslations.h"
+#include "conversion/window/WindowMessages.h"
 #include "settings/SettingsFileNames.h"
 #include "settings/SettingsLocations.h"
 #include "settings/UFormSave.h"
@@ -37,10 +40,15 @@ const char* const kPricesKept =
 QString Translated(const char* text) { return QString::fromStdString(::Translate(text)); }
 
 bool AskYesNo(QWidget* parent, const char* text) {
-  return QMessageBox::warning(parent, Translated(kCaptionWarning), Translated(text),
-                              QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::No) == QMessageBox::Yes;
+  return AskSimNao(parent, Translated(kCaptionWarning), Translated(text));
 }
+
+const char* const kFailedGeneral = "Não foi possível concluir a operação.";
+const char* const kFailedLoad = "Não foi possível carregar os artigos.";
+const char* const kFailedApply = "Não foi possível aplicar os artigos marcados.";
+const char* const kFailedApplyAll = "Não foi possível aplicar o valor a todos os artigos mostrados.";
+const char* const kFailedCommit = "Não foi possível guardar as alterações na base de dados.";
+const char* const kFailedClose = "Não foi possível fechar a ligação à base de dados.";
 
 // The hourglass for the length of a command, however it ends.
 class TWaitCursor {
@@ -57,6 +65,7 @@ TPlgExecuteFRM::TPlgExecuteFRM(QWidget* owner)
     : QDialog(owner), DS_MDProducts_(&engine_.MDProducts), DS_MDModified_(&engine_.MDModified),
       DS_LkIvas_(&engine_.QLkIvas) {
   setObjectName("PlgExecuteFRM");
+  InstallQtTranslations();
   FormCreate();
   BuildLayout();
   ConnectCommands();
@@ -90,9 +99,9 @@ void TPlgExecuteFRM::ConnectCommands() {
   connect(ActionOpApplyAll_, &QAction::triggered, this, [this] { ActionOpApplyAllExecute(); });
   connect(ActionPreviewPrices_, &QAction::triggered, this, [this] { ActionPreviewPricesExecute(); });
   connect(ActionExportLog_, &QAction::triggered, this, [this] { ActionExportLogExecute(); });
-  AskExportFileName = [this] {
-    return QFileDialog::getSaveFileName(this, Translated("Exportar"), "modificados.csv",
-                                        "CSV (*.csv)");
+  AskExportFileName = [this] { return AskExportFile(this, Translated("Exportar")); };
+  Grid_->OnEditError = [this](const std::string& message) {
+    ReportError(Translated("Não foi possível guardar a escolha do artigo."), std::runtime_error(message));
   };
 }
 
@@ -107,6 +116,7 @@ void TPlgExecuteFRM::showEvent(QShowEvent* event) {
 void TPlgExecuteFRM::FormShow() {
   setWindowTitle(Translated("Morvel") + "  (v" +
                  QString::fromStdString(settings::GetVersionText("")) + ")");
+  FitFirstOpen();
   RestoreSettings();
   PageControl_->setCurrentWidget(TS_Preview_);
 }
@@ -130,6 +140,14 @@ void TPlgExecuteFRM::SaveSettings() {
   }
 }
 
+void TPlgExecuteFRM::reject() {
+  if (engine_.HasAppliedWork() && !exitConfirmed_) {
+    if (!AskYesNo(this, kAskExit)) return;
+    exitConfirmed_ = true;
+  }
+  QDialog::reject();
+}
+
 void TPlgExecuteFRM::done(int) {
   if (!closed_) {
     closed_ = true;
@@ -143,22 +161,26 @@ void TPlgExecuteFRM::FormClose() {
   try {
     engine_.CloseAll();
   } catch (const std::exception& error) {
-    ReportError(error.what());
+    ReportError(Translated(kFailedClose), error);
   }
 }
 
-void TPlgExecuteFRM::RunCommand(const std::function<void()>& command) {
+void TPlgExecuteFRM::RunCommand(const std::function<void()>& command, const char* failed) {
   try {
     TWaitCursor hourglass;
     ui::TGridUpdateLocker lockMain(*Grid_), lockLog(*GridModified_);
     command();
   } catch (const std::exception& error) {
-    ReportFailure(error.what());
+    ReportFailure(Translated(failed ? failed : kFailedGeneral), error);
   }
 }
 
 void TPlgExecuteFRM::ReportError(const std::string& message) {
-  QMessageBox::critical(this, windowTitle(), QString::fromStdString(message));
+  ReportError(Translated(kFailedGeneral), std::runtime_error(message));
+}
+
+void TPlgExecuteFRM::ReportError(const QString& failed, const std::exception& error) {
+  ShowErrorReport(this, windowTitle(), DescribeError(failed, error));
 }
 
 void TPlgExecuteFRM::BTN_PreviewClick() {
@@ -171,7 +193,7 @@ void TPlgExecuteFRM::BTN_PreviewClick() {
       settings::RestoreGridLayout(*Grid_, "PLG_MORVEL_MAIN", LayoutFile_);
     } catch (...) {
     }
-  });
+  }, kFailedLoad);
 }
 
 void TPlgExecuteFRM::BTN_ApplyClick() {
@@ -190,7 +212,7 @@ void TPlgExecuteFRM::BTN_ApplyClick() {
       if (engine_.Undone().Happened) throw;
     }
     ran = true;
-  });
+  }, kFailedApply);
   if (!ran) return;
   const TApplySummary& summary = engine_.LastSummary();
   const QString text = QString::fromStdString(::Translate(ApplySummaryText(summary)));
@@ -202,11 +224,13 @@ void TPlgExecuteFRM::BTN_ApplyClick() {
 
 void TPlgExecuteFRM::ActionOpApplyAllExecute() {
   db::Variant focus;
-  RunCommand([this, &focus] {
-    // The command sets the focused field, and the mark by its rule, in the shown rows.
-    ui::TGridFieldChange changing(*Grid_->TableModel(), {Grid_->FocusedFieldName(), "MODIFY"});
-    focus = engine_.ActionOpApplyAllExecute(TGridShownRows(*Grid_));
-  });
+  RunCommand(
+      [this, &focus] {
+        // The command sets the focused field, and the mark by its rule, in the shown rows.
+        ui::TGridFieldChange changing(*Grid_->TableModel(), {Grid_->FocusedFieldName(), "MODIFY"});
+        focus = engine_.ActionOpApplyAllExecute(TGridShownRows(*Grid_));
+      },
+      kFailedApplyAll);
   if (!focus.IsNullOrEmpty()) Grid_->FocusRowByKey({focus});
 }
 
@@ -231,7 +255,7 @@ void TPlgExecuteFRM::BTNOkClick() {
     TWaitCursor hourglass;
     engine_.CommitChanges();
   } catch (const std::exception& error) {
-    ReportFailure(error.what());
+    ReportFailure(Translated(kFailedCommit), error);
     return;
   }
   QMessageBox::information(this, Translated(kCaptionInformation), Translated(kPricesKept));
@@ -240,6 +264,7 @@ void TPlgExecuteFRM::BTNOkClick() {
 
 void TPlgExecuteFRM::BTN_ExitClick() {
   if (engine_.MDProducts.Active() && !AskYesNo(this, kAskExit)) return;
+  exitConfirmed_ = true;
   close();
 }
 

@@ -56,6 +56,8 @@ class TPlgExecuteFRM : public QDialog {
   void showEvent(QShowEvent* event) override;
   // Every way of closing (buttons, close box, Escape) ends here: FormClose, then result 2.
   void done(int result) override;
+  // Escape and the close box: over applied work, the question Sair asks first.
+  void reject() override;
 
  private:
   void FormCreate();
@@ -64,16 +66,22 @@ class TPlgExecuteFRM : public QDialog {
   void RestoreSettings();
   void SaveSettings();
   void BuildLayout();
+  // The first open: columns wide enough for their captions and tax names, and a window that
+  // shows both bands, within the screen's available area. A saved placement comes after.
+  void FitFirstOpen();
   void BuildMainGrid();
   void BuildLogGrid();
   void BuildPricesGrid();
   void ShowPriceChanges(const TPricePreview& preview);
   void ConnectCommands();
   // Runs a command under the hourglass; its error is reported and the window stays open.
-  void RunCommand(const std::function<void()>& command);
+  // failed: what the command could not do, in the user's words; a general sentence when null.
+  void RunCommand(const std::function<void()>& command, const char* failed = nullptr);
   void ReportError(const std::string& message);
+  void ReportError(const QString& failed, const std::exception& error);
   // A command's error, with what a rollback after it undid when there was one.
   void ReportFailure(const std::string& message);
+  void ReportFailure(const QString& failed, const std::exception& error);
 
   TConversion engine_;
   db::TDataSource DS_MDProducts_, DS_MDModified_, DS_LkIvas_;
@@ -84,6 +92,8 @@ class TPlgExecuteFRM : public QDialog {
   bool shownOnce_ = false;
   int progressDelayMs_ = 500;
   bool closed_ = false;
+  // The user already agreed to lose the applied work.
+  bool exitConfirmed_ = false;
 
   QWidget* PBottom_ = nullptr;
   QPushButton* BTN_Preview_ = nullptr;

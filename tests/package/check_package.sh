@@ -36,7 +36,7 @@ for package in libodbc2 libqt6core6 libqt6gui6 libqt6widgets6 libqt6xml6 libstdc
   [[ $depends == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 recommends=", $(field Recommends),"
-for package in unixodbc odbcinst odbc-postgresql libsqliteodbc qt6-qpa-plugins; do
+for package in unixodbc odbcinst odbc-postgresql libsqliteodbc qt6-qpa-plugins qt6-translations-l10n; do
   [[ $recommends == *", $package,"* ]] || fail "Recommends lacks $package: $recommends"
 done
 

@@ -74,8 +74,8 @@ TEST_F(ModelTest, CheckBoxColumnShowsOneAsCheckedAndZeroOrEmptyAsUnchecked) {
   EXPECT_FALSE(Data(101, "PRICE", Qt::CheckStateRole).isValid());
 }
 
-TEST_F(ModelTest, ReadOnlyCellsAreSilverAndNotEditable) {
-  EXPECT_EQ(Data(101, "PRODUCT_NAME", Qt::BackgroundRole).value<QColor>(), QColor(192, 192, 192));
+TEST_F(ModelTest, ReadOnlyCellsAreShadedAndNotEditable) {
+  EXPECT_EQ(Data(101, "PRODUCT_NAME", Qt::BackgroundRole).value<QColor>(), QColor(192, 220, 192).darker(110));
   EXPECT_FALSE(Data(101, "NEW_TABLE_TAX", Qt::BackgroundRole).isValid());
   const QModelIndex name = model().index(0, Col("PRODUCT_NAME"));
   EXPECT_FALSE(model().flags(name) & Qt::ItemIsEditable);
@@ -86,11 +86,17 @@ TEST_F(ModelTest, ReadOnlyCellsAreSilverAndNotEditable) {
   EXPECT_FALSE(model().flags(model().index(0, Col("MODIFY"))) & Qt::ItemIsEditable);
 }
 
-TEST_F(ModelTest, AnEditableCellTakesItsBandsColour) {
+TEST_F(ModelTest, AnEditableCellTakesItsBandsColourAndAReadOnlyOneAShadeOfIt) {
   grid->Band(1).SetColor(QColor(10, 20, 30));
   EXPECT_EQ(Data(101, "NEW_TABLE_TAX", Qt::BackgroundRole).value<QColor>(), QColor(10, 20, 30));
+  // The read-only "Actual" band keeps its light green visible, a shade darker than editable.
+  const QColor green(192, 220, 192);
+  const QColor readOnly = Data(101, "PRODUCT_NAME", Qt::BackgroundRole).value<QColor>();
+  EXPECT_EQ(readOnly, green.darker(110));
+  EXPECT_GT(readOnly.green() - readOnly.red(), 20) << "still green, not silver";
+  grid->Band(0).SetColor(QColor());
   EXPECT_EQ(Data(101, "PRODUCT_NAME", Qt::BackgroundRole).value<QColor>(), QColor(192, 192, 192))
-      << "read-only silver wins over the band";
+      << "silver where the band has no colour";
 }
 
 TEST_F(ModelTest, AColumnCanShowItsValuesItsOwnWayAndFiltersByWhatItShows) {
@@ -108,7 +114,7 @@ TEST_F(ModelTest, ARowColourGoesOverTheSilverAndTheBand) {
   model().RowColor = [marked](int row) { return row == marked ? QColor(255, 200, 200) : QColor(); };
   EXPECT_EQ(Data(202, "PRODUCT_NAME", Qt::BackgroundRole).value<QColor>(), QColor(255, 200, 200));
   EXPECT_EQ(Data(202, "MODIFY", Qt::BackgroundRole).value<QColor>(), QColor(255, 200, 200));
-  EXPECT_EQ(Data(201, "PRODUCT_NAME", Qt::BackgroundRole).value<QColor>(), QColor(192, 192, 192));
+  EXPECT_EQ(Data(201, "PRODUCT_NAME", Qt::BackgroundRole).value<QColor>(), QColor(192, 220, 192).darker(110));
 }
 
 TEST_F(ModelTest, RowNoticesReachTheModelOneByOneAndAsOneResetWhileSuspended) {

@@ -13,7 +13,10 @@ TScriptedAnswers::TScriptedAnswers(std::deque<QMessageBox::StandardButton> answe
 void TScriptedAnswers::AnswerActiveBox() {
   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
   if (!box || !box->isVisible()) return;
-  shown_.push_back({box->text(), box->windowTitle(), box->icon(), box->standardButtons()});
+  QStringList buttonTexts;
+  for (QAbstractButton* button : box->buttons()) buttonTexts << button->text();
+  shown_.push_back({box->text(), box->windowTitle(), box->icon(), box->standardButtons(),
+                    box->informativeText(), box->detailedText(), buttonTexts});
   QMessageBox::StandardButton answer = QMessageBox::Ok;
   if (!answers_.empty()) {
     answer = answers_.front();

@@ -10,6 +10,9 @@ struct TShownBox {
   QString text, caption;
   QMessageBox::Icon icon;
   QMessageBox::StandardButtons buttons;
+  // The informative text under the text, the details, and the buttons' texts in order.
+  QString informative, details;
+  QStringList buttonTexts;
 };
 
 class TScriptedAnswers : public QObject {

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "conversion/window/UPlgExecute.h"
@@ -60,6 +61,12 @@ class WindowTest : public testing::TestWithParam<testdb::Kind> {
     Settle();
   }
   static void Settle() { QApplication::processEvents(); }
+  // Escape where the user's keys go: the focused grid, which leaves it to the window.
+  void PressEscape() {
+    QWidget* focused = window->focusWidget();
+    QTest::keyClick(focused ? focused : window.get(), Qt::Key_Escape);
+    Settle();
+  }
   ui::TDataGrid& Grid(const char* name = "Grid") { return *window->findChild<ui::TDataGrid*>(name); }
   void Click(const char* button) {
     window->findChild<QPushButton*>(button)->click();
@@ -188,7 +195,7 @@ TEST_P(WindowTest, ThePricePreviewFillsItsTabAndWritesNothing) {
   // A01 and its family in three regions, A05 and its family in the two with a current value.
   ASSERT_EQ(prices.TableModel()->rowCount(), 10);
   const QModelIndex after = prices.ViewIndex(0, Col("PRICE_AFTER", "GridPrices"));
-  EXPECT_EQ(prices.View()->model()->data(after).toString(), "91.8699");
+  EXPECT_EQ(prices.View()->model()->data(after).toString(), "91,8699");
   EXPECT_EQ(window->Engine().MDModified.RecordCount(), 0);
   EXPECT_EQ(Stored(1, "MODIFY"), 1);
   EXPECT_DOUBLE_EQ(Price(1, 1), 100);
@@ -215,12 +222,17 @@ TEST_P(WindowTest, ExportarSavesTheLogOrSaysWhyNot) {
   EXPECT_NE(answers.Shown()[0].text.indexOf("/etc/passwd/modificados.csv"), -1);
 }
 
-// Presses the progress dialog's cancel button once the dialog is shown.
+// Presses the progress dialog's cancel button once the dialog is shown, noting its caption.
 class TCancelOnShow : public QObject {
+ public:
+  QString caption;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && watched->objectName() == "ProgressDialog")
+    if (event->type() == QEvent::Show && watched->objectName() == "ProgressDialog") {
+      caption = static_cast<QWidget*>(watched)->windowTitle();
       QMetaObject::invokeMethod(watched, "cancel", Qt::QueuedConnection);
+    }
     return false;
   }
 };
@@ -240,6 +252,7 @@ TEST_P(WindowTest, CancelDuringAnApplyStopsBetweenTwoRowsAndSaysHowManyWereAppli
   TScriptedAnswers answers;
   Click("BTN_Apply");
   qApp->removeEventFilter(&canceller);
+  EXPECT_EQ(canceller.caption, window->windowTitle()) << "the window's caption, not the program's name";
   const int applied = window->Engine().LastApplied();
   EXPECT_EQ(applied, 1);
   EXPECT_EQ(window->Engine().MDModified.RecordCount(), applied);
@@ -257,23 +270,66 @@ TEST_P(WindowTest, SairWithYesRollsBackEverything) {
   ASSERT_EQ(answers.Shown().size(), 1u);
   EXPECT_EQ(answers.Shown()[0].text,
             QString::fromUtf8("Quaisquer alterações efectuadas serão perdidas.\r\nTem a certeza que deseja continuar?"));
+  EXPECT_EQ(answers.Shown()[0].buttonTexts, QStringList({"&Sim", QString::fromUtf8("&Não")}));
   EXPECT_FALSE(window->isVisible());
   EXPECT_FALSE(window->Engine().Database.Connected());
   EXPECT_EQ(TableTax(1), "2");
   EXPECT_DOUBLE_EQ(Price(1, 1), 100);
 }
 
-TEST_P(WindowTest, TheCloseBoxAsksNothingAndRollsBack) {
-  Open();
-  LoadChooseApply();
-  TScriptedAnswers answers;
-  window->close();
-  Settle();
-  EXPECT_TRUE(answers.Shown().empty());
-  EXPECT_FALSE(window->isVisible());
-  EXPECT_EQ(window->result(), conversion::TPlgExecuteFRM::kModalResultCancel);
+// Escape and the close box over applied work ask as Sair does: No keeps the window and the
+// work, Yes rolls it back.
+TEST_P(WindowTest, EscapeAndTheCloseBoxOverAppliedWorkAskAsSairDoes) {
+  const QString question =
+      QString::fromUtf8("Quaisquer alterações efectuadas serão perdidas.\r\nTem a certeza que deseja continuar?");
+  const std::function<void()> ways[] = {
+      [this] { PressEscape(); },
+      [this] { window->close(); },
+  };
+  for (const std::function<void()>& leave : ways) {
+    window = std::make_unique<conversion::TPlgExecuteFRM>();
+    window->Engine().Database.SetParams(host->Params());
+    window->Engine().Database.SetConnected(true);
+    Open();
+    LoadChooseApply();
+    {
+      TScriptedAnswers answers({QMessageBox::No});
+      leave();
+      Settle();
+      ASSERT_EQ(answers.Shown().size(), 1u);
+      EXPECT_EQ(answers.Shown()[0].text, question);
+      EXPECT_TRUE(window->isVisible());
+      EXPECT_TRUE(window->Engine().HasAppliedWork());
+    }
+    TScriptedAnswers answers({QMessageBox::Yes});
+    leave();
+    Settle();
+    EXPECT_EQ(answers.Shown().size(), 1u);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->result(), conversion::TPlgExecuteFRM::kModalResultCancel);
+    EXPECT_FALSE(window->Engine().Database.Connected());
+    EXPECT_EQ(TableTax(1), "2");
+    EXPECT_DOUBLE_EQ(Price(1, 1), 100);
+  }
+}
+
+// Nothing applied, nothing to lose: Escape closes at once, loaded list or not.
+TEST_P(WindowTest, EscapeWithNothingAppliedClosesWithoutAQuestion) {
+  for (bool load : {false, true}) {
+    window = std::make_unique<conversion::TPlgExecuteFRM>();
+    window->Engine().Database.SetParams(host->Params());
+    window->Engine().Database.SetConnected(true);
+    Open();
+    if (load) {
+      Click("BTN_Preview");
+      ASSERT_TRUE(Set(1, "NEW_TABLE_TAX", 3));
+    }
+    TScriptedAnswers answers;
+    PressEscape();
+    EXPECT_TRUE(answers.Shown().empty()) << load;
+    EXPECT_FALSE(window->isVisible()) << load;
+  }
   EXPECT_EQ(TableTax(1), "2");
-  EXPECT_DOUBLE_EQ(Price(1, 1), 100);
 }
 
 TEST_P(WindowTest, SairAndOkBeforeAnyLoadCloseWithoutAQuestion) {
@@ -380,8 +436,15 @@ TEST_P(WindowFailedCommit, ReportsKeepsTheWindowOpenAndTheTaxListFilled) {
   TScriptedAnswers answers({QMessageBox::Yes, QMessageBox::Ok});
   Click("BTNOk");
   ASSERT_EQ(answers.Shown().size(), 2u);
-  EXPECT_EQ(answers.Shown()[1].icon, QMessageBox::Critical);
-  EXPECT_NE(answers.Shown()[1].text.indexOf(QString::fromUtf8("isenção recusada")), -1);
+  // What failed and what to do in Portuguese; the server's text in the details alone.
+  const TShownBox& error = answers.Shown()[1];
+  EXPECT_EQ(error.icon, QMessageBox::Critical);
+  EXPECT_TRUE(error.text.endsWith(QString::fromUtf8("\r\n\r\nNão foi possível guardar as alterações na base de dados.")))
+      << error.text.toStdString();
+  EXPECT_TRUE(error.informative.startsWith("Tente de novo.")) << error.informative.toStdString();
+  EXPECT_NE(error.details.indexOf(QString::fromUtf8("isenção recusada")), -1);
+  EXPECT_NE(error.details.indexOf("P0001"), -1) << "the SQLSTATE stays in the details";
+  EXPECT_EQ(error.text.indexOf("P0001"), -1);
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(TableTax(1), "2");
   ui::TLookupList* taxes = Grid().ColumnByField("NEW_DIRECT_TAX")->Lookup();
@@ -448,9 +511,11 @@ TEST_P(WindowRollback, ARefusedCommitShowsTheDatabaseAgainAndSaysWhatWasUndone) 
     EXPECT_EQ(answers.Shown()[1].icon, QMessageBox::Critical);
     EXPECT_TRUE(text.startsWith(QString::fromUtf8(
         "Os 2 artigos aplicados foram desfeitos: nada foi guardado na base de dados.\r\n"
-        "A lista mostra de novo o que a base de dados tem.")))
+        "A lista mostra de novo o que a base de dados tem.\r\n\r\n"
+        "Não foi possível guardar as alterações na base de dados.")))
         << text.toStdString();
-    EXPECT_NE(text.indexOf(GetParam() == testdb::Kind::PostgreSQL ? "isenção recusada" : "FOREIGN KEY"), -1);
+    const QString details = answers.Shown()[1].details;
+    EXPECT_NE(details.indexOf(GetParam() == testdb::Kind::PostgreSQL ? "isenção recusada" : "FOREIGN KEY"), -1);
   }
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(Grid("GridModified").TableModel()->rowCount(), 0);

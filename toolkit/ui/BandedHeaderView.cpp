@@ -1,9 +1,12 @@
 #include "toolkit/ui/BandedHeaderView.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
-#include <algorithm>
 #include <QPainter>
 #include <QStyleOptionHeader>
+#include <QToolTip>
+
+#include <algorithm>
 
 #include "toolkit/ui/GridTypes.h"
 
@@ -115,6 +118,53 @@ QRect TBandedHeaderView::BandRect(int logicalIndex, const QRect& sectionRect) co
   const int lastLogical = this->logicalIndex(last);
   const int right = sectionViewportPosition(lastLogical) + sectionSize(lastLogical);
   return QRect(left, sectionRect.top(), right - left, BandRowHeight());
+}
+
+// ---------------------------------------------------------------- captions
+
+QString TBandedHeaderView::CaptionOf(int logicalIndex) const {
+  return model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
+}
+
+// A sorted section gives its mark the room the style takes for it (half the caption row's
+// height and two margins).
+int TBandedHeaderView::CaptionRoom(int sectionWidth, bool sorted) const {
+  const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+  const int mark = sorted ? QHeaderView::sizeHint().height() / 2 + 2 * margin : 0;
+  const int button = std::min(kButtonWidth + 2, sectionWidth / 2);
+  return sectionWidth - button - 3 * margin - mark - 2;
+}
+
+QString TBandedHeaderView::ShownCaption(int logicalIndex) const {
+  const bool sorted = isSortIndicatorShown() && sortIndicatorSection() == logicalIndex;
+  return fontMetrics().elidedText(CaptionOf(logicalIndex), Qt::ElideRight,
+                                  std::max(CaptionRoom(sectionSize(logicalIndex), sorted), 0));
+}
+
+int TBandedHeaderView::CaptionFitWidth(int logicalIndex) const {
+  const QString caption = CaptionOf(logicalIndex);
+  // Measured as the painting elides: advances are rounded, the elision is not.
+  int width = fontMetrics().horizontalAdvance(caption) + kButtonWidth;
+  while (fontMetrics().elidedText(caption, Qt::ElideRight, std::max(CaptionRoom(width, false), 0)) != caption) ++width;
+  return width;
+}
+
+void TBandedHeaderView::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const {
+  QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+  option->text = ShownCaption(logicalIndex);
+  // An elided caption starts at the section's left, so that its end is what goes.
+  if (option->text != CaptionOf(logicalIndex)) option->textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+bool TBandedHeaderView::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QHeaderView::viewportEvent(event);
+  auto* help = static_cast<QHelpEvent*>(event);
+  const int logical = help->pos().y() < BandRowHeight() ? -1 : logicalIndexAt(help->pos());
+  if (logical >= 0 && CaptionElided(logical))
+    QToolTip::showText(help->globalPos(), CaptionOf(logical), viewport());
+  else
+    QToolTip::hideText();
+  return true;
 }
 
 // ---------------------------------------------------------------- painting

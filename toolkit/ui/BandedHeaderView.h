@@ -37,6 +37,13 @@ class TBandedHeaderView : public QHeaderView {
   std::function<bool(int logicalIndex)> IsFiltered;
 
   QSize sizeHint() const override;
+  // The caption as painted: elided at its end when the section is too narrow (the whole
+  // caption then shows in the section's tooltip).
+  QString ShownCaption(int logicalIndex) const;
+  bool CaptionElided(int logicalIndex) const { return ShownCaption(logicalIndex) != CaptionOf(logicalIndex); }
+  // The section width that shows the whole caption beside the filter button (a sorted
+  // section's mark may then cut it; its tooltip shows it whole).
+  int CaptionFitWidth(int logicalIndex) const;
 
  signals:
   void FilterButtonClicked(int logicalIndex);
@@ -47,6 +54,8 @@ class TBandedHeaderView : public QHeaderView {
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+  void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
+  bool viewportEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -61,6 +70,9 @@ class TBandedHeaderView : public QHeaderView {
   void PaintBand(QPainter* painter, const QRect& sectionRect, int logicalIndex) const;
   void PaintFilterButton(QPainter* painter, const QRect& cell, int logicalIndex) const;
   bool InOwnArea(const QPoint& pos) const;
+  QString CaptionOf(int logicalIndex) const;
+  // Room for the caption's text: the section less its filter button, margins and sort mark.
+  int CaptionRoom(int sectionWidth, bool sorted) const;
 
   std::vector<std::unique_ptr<TGridBand>> bands_;
   bool arranging_ = false;

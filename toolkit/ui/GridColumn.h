@@ -53,6 +53,9 @@ class TGridColumn {
 
   // The text shown for a stored value instead of the field's own text (may be empty).
   std::function<QString(const db::Variant&)> OnGetText;
+  // How the cells' text is aligned; empty: numbers shown as the field's text to the right.
+  Qt::Alignment Alignment() const { return alignment_; }
+  void SetAlignment(Qt::Alignment alignment) { alignment_ = alignment; }
 
  private:
   friend class TDataGrid;
@@ -67,6 +70,7 @@ class TGridColumn {
   bool readOnly_ = false;
   TColumnEditor editor_ = TColumnEditor::Text;
   std::unique_ptr<TLookupList> lookup_;
+  Qt::Alignment alignment_;
 };
 
 }  // namespace ui

@@ -1,6 +1,10 @@
 #include "toolkit/ui/GridDelegate.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QStyle>
+#include <QToolTip>
 #include <QTimer>
 
 #include "toolkit/ui/GridTableModel.h"
@@ -53,6 +57,27 @@ void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, con
   if (!lookup) return QStyledItemDelegate::setModelData(editor, model, index);
   if (!lookup->Chosen() || lookup->currentIndex() < 0) return;  // leaving without a choice stores nothing
   model->setData(index, lookup->currentData(), Qt::EditRole);
+}
+
+bool TGridDelegate::TextCut(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QStyleOptionViewItem cell = option;
+  initStyleOption(&cell, index);
+  if (cell.text.isEmpty()) return false;
+  const QWidget* widget = cell.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget);
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+  return cell.fontMetrics.horizontalAdvance(cell.text) > textRect.width() - 2 * margin;
+}
+
+bool TGridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) {
+  if (event->type() != QEvent::ToolTip || !index.isValid()) return QStyledItemDelegate::helpEvent(event, view, option, index);
+  if (TextCut(option, index))
+    QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view, option.rect);
+  else
+    QToolTip::hideText();
+  return true;
 }
 
 }  // namespace ui

@@ -1,7 +1,8 @@
 #pragma once
 // Cell editors of the grid: a lookup column is edited through a drop-down list of the lookup
 // texts (no header row), which opens as the editor shows and posts the chosen row's key at
-// once; other columns use Qt's editors; check boxes toggle through the model.
+// once; other columns use Qt's editors; check boxes toggle through the model. Cells cut short
+// show their whole text in a tooltip.
 #include <QComboBox>
 #include <QStyledItemDelegate>
 
@@ -39,6 +40,11 @@ class TGridDelegate : public QStyledItemDelegate {
                         const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+  // A cell too narrow for its text shows the whole text in its tooltip; others show none.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
+  // Whether the cell's text is cut in a cell of option's size.
+  bool TextCut(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
  private:
   TGridTableModel* table_;

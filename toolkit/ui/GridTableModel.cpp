@@ -204,11 +204,13 @@ QVariant TGridTableModel::data(const QModelIndex& index, int role) const {
         const QColor rowColor = RowColor(row);
         if (rowColor.isValid()) return rowColor;
       }
-      if (column.ReadOnly()) return kReadOnlyColor;
       const QColor color = BandColor ? BandColor(column.BandIndex()) : QColor();
+      // A band's colour shows through its read-only cells, a shade darker.
+      if (column.ReadOnly()) return color.isValid() ? color.darker(110) : kReadOnlyColor;
       return color.isValid() ? QVariant(color) : QVariant();
     }
     case Qt::TextAlignmentRole: {
+      if (column.Alignment()) return QVariant(column.Alignment());
       const int field = fieldIndex_[static_cast<size_t>(c)];
       const bool numeric = field >= 0 && IsNumeric(table_->Fields()[field].DataType());
       if (numeric && column.Editor() == TColumnEditor::Text && !column.OnGetText)
