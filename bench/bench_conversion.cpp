@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "bench_conversion_apply.h"
 #include "bench_conversion_load.h"
 #include "bench_host.h"
@@ -192,20 +193,19 @@ TOptions ParseOptions(int argc, char** argv) {
     else if (arg == "load" || arg == "apply" || arg == "latency")
       options.Part = arg;
     else if (arg == "--runs" && i + 1 < argc) {
-      options.Runs = std::max(1, std::stoi(argv[++i]));
+      options.Runs = WholeNumberArgument(arg, argv[++i]);
       runsGiven = true;
     } else if (arg == "--delay-ms" && i + 1 < argc)
-      options.DelayMs = std::max(0.0, std::stod(argv[++i]));
+      options.DelayMs = MillisecondsArgument(arg, argv[++i]);
     else if (arg == "--dir" && i + 1 < argc)
       options.Dir = argv[++i];
     else
-      throw std::invalid_argument(
-          "usage: bench_conversion [sqlite|postgresql] [load|apply] [--runs N] [--dir DIR]\n"
-          "       bench_conversion postgresql latency [--delay-ms MS] [--runs N]");
+      RefuseArgument(arg);
   }
+  if (!options.Dir.empty()) RequireFolder(options.Dir);
   if (options.Part == "latency") {
     // The relay stands between a client and a server on the network; SQLite has none.
-    if (options.Only == "sqlite") throw std::invalid_argument("latency is measured on PostgreSQL only");
+    if (options.Only == "sqlite") throw TUsageError("latency is measured on PostgreSQL only");
     options.Only = "postgresql";
     if (!runsGiven) options.Runs = 3;
   }
@@ -214,8 +214,14 @@ TOptions ParseOptions(int argc, char** argv) {
 
 }  // namespace
 
+const char* const kUsage =
+    "usage: bench_conversion [sqlite|postgresql] [load|apply] [--runs N] [--dir DIR]\n"
+    "       bench_conversion postgresql latency [--delay-ms MS] [--runs N]\n"
+    "Times LoadProducts and ApplyConversion on generated hosts against plain ODBC loops;\n"
+    "DIR (an existing folder) holds the SQLite files.\n";
+
 int main(int argc, char** argv) {
-  try {
+  return RunBenchmark("bench_conversion", kUsage, argc, argv, [&] {
     const TOptions options = ParseOptions(argc, argv);
     dac::RequireODBCLibrary();
     if (options.Only.empty() || options.Only == "sqlite") Benchmark("SQLite", options, {});
@@ -223,9 +229,5 @@ int main(int argc, char** argv) {
       TBenchServer server;
       Benchmark("PostgreSQL", options, server.Params());
     }
-    return 0;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "bench_conversion: %s\n", error.what());
-    return 1;
-  }
+  });
 }

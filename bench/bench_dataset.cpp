@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "conversion/ProductQuery.h"
 #include "dac/DACDatabase.h"
 #include "dac/DACQuery.h"
@@ -268,8 +269,16 @@ void Report(const char* what, int products, const Result& r, const Result& plain
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string dir = argc > 1 ? argv[1] : "/tmp";
-  try {
+  const char* const usage =
+      "usage: bench_dataset [FOLDER]\n"
+      "Times the product query's walk and the product table's load (10,000 and 100,000 rows)\n"
+      "against a plain ODBC loop; FOLDER (an existing folder, /tmp by default) holds the\n"
+      "SQLite files.\n";
+  return RunBenchmark("bench_dataset", usage, argc, argv, [&] {
+    if (argc > 1 && argv[1][0] == '-') RefuseArgument(argv[1]);
+    if (argc > 2) RefuseArgument(argv[2]);
+    const std::string dir = argc > 1 ? argv[1] : "/tmp";
+    RequireFolder(dir);
     for (int count : {10000, 100000}) {
       const std::string file = dir + "/bench_dataset_" + std::to_string(count) + ".sqlite";
       Generate(file, count);
@@ -286,9 +295,5 @@ int main(int argc, char** argv) {
       Report("walk + product table", count, load, plain);
       std::filesystem::remove(file);
     }
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "bench_dataset: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  });
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "bench_conversion_apply.h"
 #include "bench_host.h"
 #include "bench_load_average.h"
@@ -171,8 +172,12 @@ void Benchmark(const std::string& kind, const std::vector<std::string>& serverPa
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  try {
+  const char* const usage =
+      "usage: bench_progress [sqlite|postgresql] [--runs N] [--dir DIR]\n"
+      "Times a long load and apply with and without the progress dialog (offscreen);\n"
+      "DIR (an existing folder) holds the SQLite files.\n";
+  return RunBenchmark("bench_progress", usage, argc, argv, [&] {
+    QApplication application(argc, argv);
     std::string only, dir = std::filesystem::temp_directory_path().string();
     int runs = 5;
     for (int i = 1; i < argc; ++i) {
@@ -180,21 +185,18 @@ int main(int argc, char** argv) {
       if (arg == "sqlite" || arg == "postgresql")
         only = arg;
       else if (arg == "--runs" && i + 1 < argc)
-        runs = std::max(1, std::stoi(argv[++i]));
+        runs = WholeNumberArgument(arg, argv[++i]);
       else if (arg == "--dir" && i + 1 < argc)
         dir = argv[++i];
       else
-        throw std::invalid_argument("usage: bench_progress [sqlite|postgresql] [--runs N] [--dir DIR]");
+        RefuseArgument(arg);
     }
+    RequireFolder(dir);
     dac::RequireODBCLibrary();
     if (only.empty() || only == "sqlite") Benchmark("SQLite", {}, runs, dir);
     if (only.empty() || only == "postgresql") {
       TBenchServer server;
       Benchmark("PostgreSQL", server.Params(), runs, dir);
     }
-    return 0;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "bench_progress: %s\n", error.what());
-    return 1;
-  }
+  });
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "bench_server.h"
 #include "dac/DACDatabase.h"
 #include "dac/DACSQL.h"
@@ -154,10 +155,15 @@ void benchmark(const char* name, const std::vector<std::string>& params) {
 
 }  // namespace
 
-// Arguments: "sqlite" or "postgresql" to run one database only; both by default.
 int main(int argc, char** argv) {
-  const std::string only = argc > 1 ? argv[1] : "";
-  try {
+  const char* const usage =
+      "usage: bench_statements [sqlite|postgresql]\n"
+      "Times QUpdatePrices executed through TDACSQL against plain ODBC (both databases by\n"
+      "default).\n";
+  return RunBenchmark("bench_statements", usage, argc, argv, [&] {
+    const std::string only = argc > 1 ? argv[1] : "";
+    if (!only.empty() && only != "sqlite" && only != "postgresql") RefuseArgument(only);
+    if (argc > 2) RefuseArgument(argv[2]);
     dac::RequireODBCLibrary();
     std::printf("QUpdatePrices, %d executions in one transaction, best of %d rounds\n",
                 kExecutions, kRounds);
@@ -172,9 +178,5 @@ int main(int argc, char** argv) {
       TBenchServer server;
       benchmark("PostgreSQL", server.Params());
     }
-    return 0;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "bench_statements: %s\n", error.what());
-    return 1;
-  }
+  });
 }

@@ -120,6 +120,8 @@ TDBMSKind DBMSKindFromDriverParam(const std::string& driverValue) {
       // The databases of this platform's tests and demo.
       {"SQLITE", dbmsSQLite},
       {"POSTGRESQL", dbmsPostgreSQL},
+      // A driver's file (psqlodbcw.so, psqlodbca.so), which odbcinst accepts as the value.
+      {"PSQLODBC", dbmsPostgreSQL},
   };
   const std::string value = UpperAscii(driverValue);
   for (const TDriverRow& row : rows)

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/PluginMessages.h"
 #include "plugin/UPluginCommon.h"
 
 namespace {
@@ -28,11 +30,24 @@ struct Options {
   std::string paramsFile;
 };
 
+const char* const kUsage =
+    "usage: morvel-host PLUGIN.so [--info] [--background]\n"
+    "       [--execute ACTION [--site CODE] [--params-file FILE] [--param KEY=VALUE]...]\n"
+    "       [--answer-messages]\n"
+    "       morvel-host --help | --version\n"
+    "\n"
+    "  --info             call Plugin_GetInfo and print what it answers\n"
+    "  --background       call Plugin_RunInBackground\n"
+    "  --execute ACTION   call Plugin_Execute with ACTION (0: run) and the connection text\n"
+    "                     given by --params-file and --param lines\n"
+    "  --answer-messages  print each message box and answer it, and close the plugin's\n"
+    "                     windows: for runs without a display (QT_QPA_PLATFORM=offscreen)\n"
+    "\n"
+    "Exit status: 0 done; 1 the plugin could not be loaded, refused the run or could not\n"
+    "open its database; 2 usage errors.\n";
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: morvel-host PLUGIN.so [--info] [--background]\n"
-               "       [--execute ACTION [--site CODE] [--params-file FILE] [--param KEY=VALUE]...]\n"
-               "       [--answer-messages]  print each message box and answer it (no display)\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -102,13 +117,68 @@ void answerMessagesFromNowOn(QApplication& application) {
   timer->start(50);
 }
 
+bool hasDisplay() {
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+bool offscreenPlatform() {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  return platform.startsWith("offscreen") || platform.startsWith("minimal");
+}
+
+// A window no one can see waits for ever: refuse before it opens.
+bool refuseInvisibleWindow(const Options& options) {
+  if (!options.execute || options.answerMessages) return false;
+  if (offscreenPlatform()) {
+    std::fputs("morvel-host: offscreen, the plugin's window is seen by no one and never closes;\n"
+               "add --answer-messages to answer its messages and close it.\n", stderr);
+    return true;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !hasDisplay()) {
+    std::fputs("morvel-host: no display (DISPLAY is not set). Run it in a desktop session, or\n"
+               "offscreen with QT_QPA_PLATFORM=offscreen and --answer-messages.\n", stderr);
+    return true;
+  }
+  return false;
+}
+
+// Sees every message box the plugin shows, whoever answers it.
+class TMessageWatch : public QObject {
+ public:
+  bool databaseOpenFailed = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      auto* box = qobject_cast<QMessageBox*>(watched);
+      if (box && box->text() == QString::fromUtf8(plugin::kMsgDatabaseOpenFailed))
+        databaseOpenFailed = true;
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("morvel-host %s\n", MORVEL_PROJECT_VERSION);
+    return 0;
+  }
   Options options;
   if (!parse(argc, argv, options)) return usage();
+  if (refuseInvisibleWindow(options)) return 2;
+  // Asking for the plugin's identity needs no screen.
+  if (!options.execute && !hasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   // The host owns the application object; the plugin's windows live in it.
   QApplication application(argc, argv);
+  TMessageWatch messageWatch;
+  application.installEventFilter(&messageWatch);
   if (options.answerMessages) answerMessagesFromNowOn(application);
   void* module = dlopen(options.pluginPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
@@ -138,7 +208,15 @@ int main(int argc, char** argv) {
     params.Action = options.action;
     params.ConnectionParams = text.c_str();
     params.SiteCode = options.site;
-    std::printf("Plugin_Execute: %d\n", execute(&params));
+    const int32_t result = execute(&params);
+    std::printf("Plugin_Execute: %d\n", result);
+    if (result == 0) {
+      std::fputs("morvel-host: the plugin refused the run\n", stderr);
+      status = 1;
+    } else if (messageWatch.databaseOpenFailed) {
+      std::fputs("morvel-host: the plugin could not open its database\n", stderr);
+      status = 1;
+    }
   }
   std::fflush(stdout);
   dlclose(module);

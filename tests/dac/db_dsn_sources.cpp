@@ -44,18 +44,22 @@ class DataSourceTest : public RealDatabaseTest {
     for (const std::string& file : databaseFiles_) std::filesystem::remove(file);
   }
 
-  // The data source's section, built from the parameters the other tests connect with.
-  std::string SectionFor(const std::string& name) {
+  // The data source's section, built from the parameters the other tests connect with; its
+  // Driver entry names the registered driver unless driverEntry is given.
+  std::string SectionFor(const std::string& name, std::string driverEntry = "") {
     const std::vector<std::string> params = Params();
     std::string section = "[" + name + "]\n";
+    if (driverEntry.empty()) driverEntry = RegisteredDriver();
     if (IsPostgres()) {
-      return section + "Driver=PostgreSQL Unicode\nServername=" + LookupParam(params, "Server") +
+      return section + "Driver=" + driverEntry + "\nServername=" + LookupParam(params, "Server") +
              "\nPort=" + LookupParam(params, "Port") +
              "\nDatabase=" + LookupParam(params, "Database") + "\n";
     }
     databaseFiles_.push_back(LookupParam(params, "Database"));
-    return section + "Driver=SQLite3\nDatabase=" + databaseFiles_.back() + "\n";
+    return section + "Driver=" + driverEntry + "\nDatabase=" + databaseFiles_.back() + "\n";
   }
+
+  std::string RegisteredDriver() const { return IsPostgres() ? "PostgreSQL Unicode" : "SQLite3"; }
 
   void WriteIni(const std::string& text, std::ios::openmode mode = std::ios::trunc) {
     std::ofstream file(iniFile_, std::ios::out | mode);
@@ -137,6 +141,21 @@ TEST_P(DataSourceTest, UnknownDataSourcesAreRefusedBeforeConnecting) {
     EXPECT_FALSE(database.Connected());
     EXPECT_EQ(database.Params(), c.params);
   }
+}
+
+// odbcinst accepts a driver's file path instead of its registered name.
+TEST_P(DataSourceTest, DriverEntryMayBeTheDriversFilePath) {
+  const std::string file = testdb::RegisteredDriverFile(RegisteredDriver());
+  ASSERT_EQ(file.rfind('/', 0), 0u) << "no driver file found for " << RegisteredDriver() << ": " << file;
+  const std::string name = testdb::UniqueName("ficheiro");
+  WriteIni(SectionFor(name, file), std::ios::app);
+  TDACDatabase database;
+  database.SetLoginPrompt(false);
+  database.SetParams(DataSourceParams(name));
+  EXPECT_EQ(database.DBMSKind(), ExpectedKind());
+  database.Open();
+  EXPECT_EQ(CurrentDriverKind(), IsPostgres() ? dkPostgreSQL : dkSQLite);
+  EXPECT_EQ(dactest::QueryScalar(database, "SELECT 6*7"), "42");
 }
 
 // The registration is read when the kind is asked for, not once per process.

@@ -138,7 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
                     DbmsNameCase{"SQLite3", dbmsSQLite},
                     DbmsNameCase{"{PostgreSQL Unicode}", dbmsPostgreSQL},
                     DbmsNameCase{"MySQL ODBC 8.0 Unicode Driver", dbmsUnknown},
-                    DbmsNameCase{"psqlodbcw.so", dbmsUnknown},
+                    // A driver's file stands for its driver, as in odbc.ini.
+                    DbmsNameCase{"psqlodbcw.so", dbmsPostgreSQL},
+                    DbmsNameCase{"/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so", dbmsPostgreSQL},
+                    DbmsNameCase{"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", dbmsSQLite},
+                    DbmsNameCase{"/opt/acme/lib/libacmeodbc.so", dbmsUnknown},
                     DbmsNameCase{"", dbmsUnknown}));
 
 struct RemapCase {

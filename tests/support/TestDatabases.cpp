@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,28 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     text += line;
   }
   return text;
+}
+
+std::string RegisteredDriverFile(const std::string& driver) {
+  const std::string command = "odbcinst -q -d -n '" + driver + "' 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return "";
+  std::string entry;
+  char line[1024];
+  while (std::fgets(line, sizeof line, pipe)) {
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (text.rfind("Driver=", 0) == 0) entry = text.substr(7);
+  }
+  pclose(pipe);
+  if (entry.empty() || entry.front() == '/') return entry;
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (const fs::directory_entry& folder : fs::directory_iterator("/usr/lib", error)) {
+    for (const fs::path& candidate : {folder.path() / "odbc" / entry, folder.path() / entry})
+      if (fs::exists(candidate, error)) return candidate.string();
+  }
+  return entry;
 }
 
 }  // namespace testdb

@@ -20,6 +20,9 @@ const char* KindName(Kind kind);
 std::string TempDir();
 // A name unique to this process and call, for tables and files.
 std::string UniqueName(const std::string& prefix);
+// The file of a driver registered in odbcinst.ini (its full path when found below /usr/lib,
+// else the entry as written); empty when the driver is not registered.
+std::string RegisteredDriverFile(const std::string& driver);
 // All lines joined by "\n".
 std::string JoinLines(const std::vector<std::string>& lines);
 

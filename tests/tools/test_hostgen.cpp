@@ -6,6 +6,7 @@
 
 #include "conversion/Conversion.h"
 #include "tests/dac/support_dac.h"
+#include "tests/tools/RunProgram.h"
 #include "tools/hostgen/HostBuilder.h"
 #include "tools/hostgen/HostNames.h"
 
@@ -156,6 +157,27 @@ TEST(HostGeneratorTarget, ConnectionTextAndSchemaName) {
   EXPECT_EQ(target.ConnectParams().back(), "ConnSettings=SET search_path TO shop_2");
   EXPECT_THROW(hostgen::THostTarget::Connection("Driver=x", "shop; DROP TABLE tax"),
                std::invalid_argument);
+}
+
+// The connection lines hostgen prints for the host never show the password.
+TEST(HostgenCommand, PrintsNoPasswordOnPostgreSQL) {
+  const std::vector<std::string> params = testdb::PostgresParams();
+  std::string text;
+  for (const std::string& line : params) text += line + ";";
+  const std::string password = dac::LookupParam(params, "PWD");
+  ASSERT_FALSE(password.empty());
+  const std::string schema = testdb::UniqueName("hostgen_cli");
+  const toolstest::TProgramRun run = toolstest::RunProgram(
+      {MORVEL_HOSTGEN, "--products", "30", "--odbc", text, "--pg-schema", schema});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("PWD=(the password given)"), std::string::npos) << run.Out;
+  EXPECT_EQ(run.Out.find("PWD=" + password), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("ConnSettings=SET search_path TO " + schema), std::string::npos);
+  dac::TDACDatabase admin;
+  admin.SetLoginPrompt(false);
+  admin.SetParams(params);
+  admin.Open();
+  dactest::ExecDirect(admin, "DROP SCHEMA " + schema + " CASCADE");
 }
 
 }  // namespace

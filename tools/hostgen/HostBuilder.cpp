@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "dac/ODBCApi.h"
@@ -22,6 +23,25 @@ void CheckSchemaName(const std::string& name) {
 }
 
 std::string SearchPath(const std::string& schema) { return "SET search_path TO " + schema; }
+
+// Stamped into the files BuildHost makes ("MrvH"), so that it replaces only its own.
+constexpr unsigned kHostApplicationId = 0x4D727648;
+
+// An existing file is replaced only when it is ours or the caller says so; its folder must exist.
+void PrepareFreshFile(const THostTarget& target) {
+  namespace fs = std::filesystem;
+  const fs::path file(target.FreshFile);
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  std::error_code error;
+  if (!fs::is_directory(folder, error))
+    throw std::runtime_error("the folder " + folder.string() + " does not exist");
+  if (!fs::exists(file, error)) return;
+  if (!target.ReplaceAnyFile && !IsBuiltHostFile(target.FreshFile))
+    throw std::runtime_error(target.FreshFile +
+                             " exists and is not a host database made by hostgen; it was left "
+                             "as it is (give --replace to replace it)");
+  fs::remove(file);
+}
 
 }  // namespace
 
@@ -53,6 +73,18 @@ std::vector<std::string> THostTarget::ConnectParams() const {
   return params;
 }
 
+bool IsBuiltHostFile(const std::string& file) {
+  // The database header: its magic text, and the application id at offset 68, big-endian.
+  std::ifstream stream(file, std::ios::binary);
+  unsigned char header[72] = {};
+  if (!stream.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+  if (std::string(reinterpret_cast<const char*>(header), 16) != std::string("SQLite format 3\0", 16))
+    return false;
+  const unsigned id = unsigned(header[68]) << 24 | unsigned(header[69]) << 16 |
+                      unsigned(header[70]) << 8 | unsigned(header[71]);
+  return id == kHostApplicationId;
+}
+
 void ExecDirect(SQLHDBC connection, const std::string& sql) {
   dac::TODBCHandle statement(SQL_HANDLE_STMT);
   statement.Allocate(connection);
@@ -65,7 +97,7 @@ void BuildHost(const THostTarget& target, const THostShape& shape, const std::st
   const std::string problem = shape.Problem();
   if (!problem.empty()) throw std::invalid_argument(problem);
   const std::vector<std::string> tables = ScriptFileStatements(schemaFile);
-  if (!target.FreshFile.empty()) std::filesystem::remove(target.FreshFile);
+  if (!target.FreshFile.empty()) PrepareFreshFile(target);
   dac::TODBCConnection connection;
   connection.SetLoginPrompt(false);
   connection.SetParams(target.Params);
@@ -77,6 +109,8 @@ void BuildHost(const THostTarget& target, const THostShape& shape, const std::st
     ExecDirect(handle, "CREATE SCHEMA " + target.Schema);
     ExecDirect(handle, SearchPath(target.Schema));
   }
+  if (!target.FreshFile.empty())
+    ExecDirect(handle, "PRAGMA application_id = " + std::to_string(kHostApplicationId));
   connection.StartTransaction();
   try {
     for (const std::string& statement : tables) ExecDirect(handle, statement);

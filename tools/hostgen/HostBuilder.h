@@ -13,8 +13,10 @@ namespace hostgen {
 struct THostTarget {
   // Connection lines (KEY=VALUE) as the layer takes them.
   std::vector<std::string> Params;
-  // A file that is removed first (SQLite); empty for none.
+  // A file that is replaced (SQLite); empty for none. Only a host database hostgen made is
+  // replaced, unless ReplaceAnyFile.
   std::string FreshFile;
+  bool ReplaceAnyFile = false;
   // A schema dropped and created again, the tables made in it (PostgreSQL); empty for none.
   std::string Schema;
 
@@ -27,6 +29,9 @@ struct THostTarget {
 
 // Creates the tables of schemaFile (demo/schema.sql) and fills them with shape's data.
 void BuildHost(const THostTarget& target, const THostShape& shape, const std::string& schemaFile);
+
+// Whether file is an SQLite database that BuildHost made (its application id says so).
+bool IsBuiltHostFile(const std::string& file);
 
 // Executes one statement on a connection; a statement that touches no row is no error.
 void ExecDirect(SQLHDBC connection, const std::string& sql);

@@ -2,26 +2,7 @@
 // trying the window on a long product list. The tables are those of demo/schema.sql; the data
 // is a shop's (Portuguese names, several taxes with a rate per fiscal region, families with
 // sub-families, product and family prices), the same on every run for the same shape.
-//
-//   hostgen [SHAPE] --sqlite FILE
-//       a new SQLite file (an existing FILE is replaced), through the SQLite3 ODBC driver
-//   hostgen [SHAPE] --odbc 'Driver={PostgreSQL Unicode};Server=H;Port=P;Database=D;UID=U;PWD=W'
-//           [--pg-schema NAME]
-//       any ODBC connection text; with --pg-schema the schema NAME is dropped, created again
-//       and holds the tables (connect with ConnSettings=SET search_path TO NAME)
-//   hostgen [SHAPE] --sql
-//       writes the script (the tables, then the data in one transaction) to standard output
-//       instead, for sqlite3 FILE or psql
-//
-// SHAPE:
-//   --products N      products, codes 1 to N (default 1000); one in 50 is deleted, one in
-//                     37 has an empty deleted flag, one in 40 has no prices
-//   --families F      families, codes 10, 20, ... (default 12)
-//   --subfamilies S   sub-families of each family, sub-codes 1 to S (default 4)
-//   --regions R       fiscal regions 1 to R (default 3: Continente, Madeira, Açores)
-//   --schema-file P   the table script (default: demo/schema.sql of the source tree)
-//
-// On success it prints what it built and the connection lines for the host program.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -34,11 +15,32 @@
 
 namespace {
 
+const char* const kUsage =
+    "usage: hostgen [SHAPE] --sqlite FILE [--replace]\n"
+    "           a new SQLite file, through the SQLite3 ODBC driver; an existing FILE is\n"
+    "           replaced only when hostgen made it, or with --replace\n"
+    "       hostgen [SHAPE] --odbc 'Driver={PostgreSQL Unicode};Server=H;Port=P;Database=D;UID=U;PWD=W'\n"
+    "               [--pg-schema NAME]\n"
+    "           any ODBC connection text; with --pg-schema the schema NAME is dropped, created\n"
+    "           again and holds the tables (connect with ConnSettings=SET search_path TO NAME)\n"
+    "       hostgen [SHAPE] --sql\n"
+    "           writes the script (the tables, then the data in one transaction) to standard\n"
+    "           output instead, for sqlite3 FILE or psql\n"
+    "SHAPE:\n"
+    "  --products N      products, codes 1 to N (default 1000); one in 50 is deleted, one in\n"
+    "                    37 has an empty deleted flag, one in 40 has no prices\n"
+    "  --families F      families, codes 10, 20, ... (default 12)\n"
+    "  --subfamilies S   sub-families of each family, sub-codes 1 to S (default 4)\n"
+    "  --regions R       fiscal regions 1 to R (default 3: Continente, Madeira, Açores)\n"
+    "  --schema-file P   the table script (default: demo/schema.sql of the source tree)\n"
+    "On success it prints what it built and the connection lines for the host program.\n";
+
 struct TOptions {
   hostgen::THostShape Shape;
   std::string SchemaFile = MORVEL_SOURCE_DIR "/demo/schema.sql";
   std::string SqliteFile, Connection, PgSchema;
   bool Sql = false;
+  bool Replace = false;
 };
 
 int Number(const std::string& option, const std::string& text) {
@@ -66,8 +68,8 @@ TOptions ParseOptions(int argc, char** argv) {
                                                      {"--schema-file", &options.SchemaFile}};
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    if (option == "--sql") {
-      options.Sql = true;
+    if (option == "--sql" || option == "--replace") {
+      (option == "--sql" ? options.Sql : options.Replace) = true;
       continue;
     }
     if (i + 1 >= argc) throw std::invalid_argument("unknown option or missing value: " + option);
@@ -84,6 +86,8 @@ TOptions ParseOptions(int argc, char** argv) {
   if (targets != 1) throw std::invalid_argument("give one of --sqlite, --odbc or --sql");
   if (!options.PgSchema.empty() && options.Connection.empty())
     throw std::invalid_argument("--pg-schema goes with --odbc");
+  if (options.Replace && options.SqliteFile.empty())
+    throw std::invalid_argument("--replace goes with --sqlite");
   const std::string problem = options.Shape.Problem();
   if (!problem.empty()) throw std::invalid_argument(problem);
   return options;
@@ -98,6 +102,15 @@ void WriteScript(const TOptions& options) {
   std::cout << "COMMIT;\n";
 }
 
+// Never printed: a password line of the connection text.
+bool IsPasswordLine(const std::string& line) {
+  std::string key = line.substr(0, line.find('='));
+  key.erase(0, key.find_first_not_of(' '));
+  key.erase(key.find_last_not_of(' ') + 1);
+  for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return key == "PWD" || key == "PASSWORD";
+}
+
 void Report(const TOptions& options, const hostgen::THostTarget& target) {
   const hostgen::THostCounts counts = hostgen::CountsOf(options.Shape);
   std::printf("%d products (%d deleted, %d without prices), %d families with %d sub-families "
@@ -109,28 +122,35 @@ void Report(const TOptions& options, const hostgen::THostTarget& target) {
   std::printf("%s), %zu taxes with %d rates\nconnection lines:\n",
               options.Shape.Regions > 4 ? ", ..." : "", hostgen::TaxThemes().size(),
               counts.TaxValues);
-  for (const std::string& line : target.ConnectParams()) std::printf("  %s\n", line.c_str());
+  for (const std::string& line : target.ConnectParams())
+    std::printf("  %s\n", IsPasswordLine(line) ? "PWD=(the password given)" : line.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
   try {
     const TOptions options = ParseOptions(argc, argv);
     if (options.Sql) {
       WriteScript(options);
       return 0;
     }
-    const hostgen::THostTarget target =
+    hostgen::THostTarget target =
         options.SqliteFile.empty()
             ? hostgen::THostTarget::Connection(options.Connection, options.PgSchema)
             : hostgen::THostTarget::SqliteFile(options.SqliteFile);
+    target.ReplaceAnyFile = options.Replace;
     hostgen::BuildHost(target, options.Shape, options.SchemaFile);
     Report(options, target);
     return 0;
   } catch (const std::invalid_argument& error) {
-    std::fprintf(stderr, "hostgen: %s\n(see the comment at the top of tools/hostgen/hostgen.cpp)\n",
-                 error.what());
+    std::fprintf(stderr, "hostgen: %s\n%s", error.what(), kUsage);
     return 2;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "hostgen: %s\n", error.what());
