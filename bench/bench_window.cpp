@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "bench_conversion_apply.h"
 #include "bench_host.h"
 #include "bench_load_average.h"
@@ -260,41 +261,39 @@ void Benchmark(int products, const std::string& dir) {
 
 }  // namespace
 
+const char* const kUsage =
+    "usage: bench_window [SIZE...] [--dir DIR]\n"
+    "  SIZE  products in the generated host database (default 20000 100000)\n"
+    "  DIR   an existing folder for the SQLite host database (default the temporary folder)\n"
+    "Drives the conversion window offscreen; prints each step, its floor and the ratio.\n";
+
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  std::vector<int> sizes;
-  std::string dir = std::filesystem::temp_directory_path().string();
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::printf("usage: bench_window [SIZE...] [--dir DIR]\n"
-                  "  SIZE  products in the generated host database (default 20000 100000)\n"
-                  "  DIR   where the SQLite host database goes (default the temporary folder)\n"
-                  "Drives the conversion window offscreen; prints each step, its floor and the ratio.\n");
-      return 0;
+  return RunBenchmark("bench_window", kUsage, argc, argv, [&] {
+    std::vector<int> sizes;
+    std::string dir = std::filesystem::temp_directory_path().string();
+    for (int i = 1; i < argc; ++i) {
+      const std::string arg = argv[i];
+      if (arg == "--dir" && i + 1 < argc)
+        dir = argv[++i];
+      else if (!arg.empty() && std::all_of(arg.begin(), arg.end(), ::isdigit))
+        sizes.push_back(WholeNumberArgument("SIZE", arg));
+      else
+        RefuseArgument(arg);
     }
-    if (arg == "--dir" && i + 1 < argc)
-      dir = argv[++i];
-    else if (!arg.empty() && std::all_of(arg.begin(), arg.end(), ::isdigit))
-      sizes.push_back(std::stoi(arg));
-    else {
-      std::fprintf(stderr, "bench_window: unknown argument %s (try --help)\n", arg.c_str());
-      return 2;
+    if (sizes.empty()) sizes = {20000, 100000};
+    RequireFolder(dir);
+    // The window's placement and layouts go to a folder of the benchmark's own.
+    const std::string config = dir + "/bench_window_config_" + std::to_string(getpid());
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    QApplication application(argc, argv);
+    try {
+      dac::RequireODBCLibrary();
+      for (const int size : sizes) Benchmark(size, dir);
+    } catch (...) {
+      std::filesystem::remove_all(config);
+      throw;
     }
-  }
-  if (sizes.empty()) sizes = {20000, 100000};
-  // The window's placement and layouts go to a folder of the benchmark's own.
-  const std::string config = dir + "/bench_window_config_" + std::to_string(getpid());
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  QApplication application(argc, argv);
-  try {
-    dac::RequireODBCLibrary();
-    for (const int size : sizes) Benchmark(size, dir);
     std::filesystem::remove_all(config);
-    return 0;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "bench_window: %s\n", error.what());
-    std::filesystem::remove_all(config);
-    return 1;
-  }
+  });
 }

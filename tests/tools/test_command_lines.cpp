@@ -62,6 +62,7 @@ TEST(CommandLines, MissingFoldersAreSaidInWords) {
   commands.push_back({MORVEL_BENCH_DIR "/bench_dataset", missing});
   commands.push_back({MORVEL_BENCH_DIR "/bench_conversion", "sqlite", "--dir", missing});
   commands.push_back({MORVEL_BENCH_DIR "/bench_progress", "sqlite", "--dir", missing});
+  commands.push_back({MORVEL_BENCH_DIR "/bench_window", "1000", "--dir", missing});
 #endif
   for (const std::vector<std::string>& command : commands) {
     SCOPED_TRACE(command.front());
