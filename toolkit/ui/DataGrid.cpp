@@ -168,6 +168,7 @@ void TDataGrid::EndUpdate() {
   if (updateCount_ == 0 || --updateCount_ > 0) return;
   view_->setUpdatesEnabled(true);
   view_->viewport()->update();
+  emit UpdatesResumed();
 }
 
 void TDataGrid::ReportError(const std::string& message) {
