@@ -138,6 +138,7 @@ void TPlgExecuteFRM::BuildLayout() {
   window->addWidget(PBottom_);
 
   BuildMainGrid();
+  BuildGridNotices();
   BuildLogGrid();
   BuildPricesGrid();
 }

@@ -19,9 +19,12 @@ class QWidget;
 
 namespace ui {
 class TDataGrid;
+class TGridFilterBar;
 }
 
 namespace conversion {
+
+class TProductStatusLine;
 
 class TPlgExecuteFRM : public QDialog {
   Q_OBJECT
@@ -67,6 +70,8 @@ class TPlgExecuteFRM : public QDialog {
   void BuildMainGrid();
   void BuildLogGrid();
   void BuildPricesGrid();
+  // Above the main grid the filters and grouping in force, under it the products counted.
+  void BuildGridNotices();
   void ShowPriceChanges(const TPricePreview& preview);
   void ConnectCommands();
   // Runs a command under the hourglass; its error is reported and the window stays open.
@@ -84,6 +89,8 @@ class TPlgExecuteFRM : public QDialog {
   bool shownOnce_ = false;
   int progressDelayMs_ = 500;
   bool closed_ = false;
+  // The main grid has this session's layout: a reload keeps it instead of the saved one.
+  bool sessionLayout_ = false;
 
   QWidget* PBottom_ = nullptr;
   QPushButton* BTN_Preview_ = nullptr;
@@ -99,6 +106,8 @@ class TPlgExecuteFRM : public QDialog {
   ui::TDataGrid* GridPrices_ = nullptr;
   // Above the price preview: what the apply would meet besides the prices.
   QLabel* LBL_PriceNotes_ = nullptr;
+  ui::TGridFilterBar* FilterBar_ = nullptr;
+  TProductStatusLine* LBL_Status_ = nullptr;
   QAction* ActionOpApplyAll_ = nullptr;
   QAction* ActionPreviewPrices_ = nullptr;
   QAction* ActionExportLog_ = nullptr;
