@@ -18,17 +18,21 @@ TGridChangeNotice::TGridChangeNotice(TDataGrid* grid) : QObject(grid), grid_(gri
   connect(grid, &TDataGrid::UpdatesResumed, this, &TGridChangeNotice::Resumed);
 }
 
+// Only marks and defers: the models also signal while the grid is being destroyed, when
+// nothing of the grid may be asked any more (this notice, its child, goes with it).
 void TGridChangeNotice::Note() {
+  if (pending_) return;
+  pending_ = true;
+  QTimer::singleShot(0, this, &TGridChangeNotice::Tell);
+}
+
+void TGridChangeNotice::Tell() {
+  pending_ = false;
   if (grid_->Updating()) {
     held_ = true;
     return;
   }
-  if (pending_) return;
-  pending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    pending_ = false;
-    emit Changed();
-  });
+  emit Changed();
 }
 
 void TGridChangeNotice::Resumed() {

@@ -20,6 +20,7 @@ class TGridChangeNotice : public QObject {
 
  private:
   void Note();
+  void Tell();
   void Resumed();
 
   TDataGrid* grid_;
