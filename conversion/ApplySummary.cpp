@@ -67,6 +67,10 @@ void AddRefused(std::string& text, const std::vector<TRefusedProduct>& refused,
 
 std::string ApplySummaryText(const TApplySummary& summary) {
   std::string text = "Foram aplicados " + std::to_string(summary.Applied) + " artigos.";
+  if (summary.AppliedHidden == 1)
+    text += "\r\nDestes, 1 estava escondido pelo filtro da lista.";
+  else if (summary.AppliedHidden > 1)
+    text += "\r\nDestes, " + std::to_string(summary.AppliedHidden) + " estavam escondidos pelo filtro da lista.";
   if (summary.StoppedByUser)
     text += "\r\nAplicação interrompida: os restantes artigos mantêm a marca.";
   AddRefused(text, summary.StoppedAt,

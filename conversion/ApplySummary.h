@@ -28,6 +28,8 @@ struct TRefusedProduct {
 
 struct TApplySummary {
   int Applied = 0;
+  // Of those, the products the window's filter hid (the window counts them; 0 without one).
+  int AppliedHidden = 0;
   bool StoppedByUser = false;
   std::vector<TRefusedProduct> StoppedAt;  // at most one: the apply ends there
   std::vector<TSkippedProduct> Skipped;

@@ -67,6 +67,15 @@ const std::pair<const char*, const char*> kTaxNameColumns[] = {
     {"ACT_PURCHASE_TAX_NAME", "NEW_PURCHASE_TAX"},
 };
 
+// The column list's names where a caption alone would not tell a column from another of its
+// band: a code beside its name, the internal code beside the user's.
+const std::pair<const char*, const char*> kListCaptions[] = {
+    {"PRODUCT_CODE", "Cód. Artigo (interno)"},
+    {"ACT_TABLE_TAX", "IVA Mesa (código)"},
+    {"ACT_DIRECT_TAX", "IVA Directo (código)"},
+    {"ACT_PURCHASE_TAX", "IVA Compra (código)"},
+};
+
 // The log: captions from the field labels; 0 width is the grid's default.
 const std::pair<const char*, int> kLogColumns[] = {
     {"ID", 0},           {"PRODUCT_USERCODE", 0}, {"PRODUCT_NAME", 189},
@@ -142,6 +151,7 @@ void TPlgExecuteFRM::BuildLayout() {
   window->addWidget(PBottom_);
 
   BuildMainGrid();
+  BuildGridNotices();
   BuildLogGrid();
   BuildPricesGrid();
 }
@@ -201,6 +211,8 @@ void TPlgExecuteFRM::BuildMainGrid() {
     else
       column.SetLookup(&DS_LkIvas_, "CODE", "NAME");
   }
+  for (const auto& [field, caption] : kListCaptions)
+    Grid_->ColumnByField(field)->SetListCaption(QString::fromUtf8(caption));
   QMenu* menu = Grid_->PopupMenu();
   menu->setObjectName("PM_Operations");
   ActionOpApplyAll_ = menu->addAction("Aplicar a todos");

@@ -13,6 +13,7 @@
 #include "conversion/window/ExportFileDialog.h"
 #include "conversion/window/GridShownRows.h"
 #include "conversion/window/LogExport.h"
+#include "conversion/window/MarkedRows.h"
 #include "conversion/window/QtTranslations.h"
 #include "conversion/window/WindowMessages.h"
 #include "settings/SettingsFileNames.h"
@@ -189,6 +190,9 @@ void TPlgExecuteFRM::BTN_PreviewClick() {
       TCommandProgress progress(this, Translated("A carregar os artigos…"), engine_, progressDelayMs_);
       engine_.LoadProducts();
     }
+    // A reload keeps the sort, filters, grouping and widths the user has set since.
+    if (sessionLayout_) return;
+    sessionLayout_ = true;
     try {
       settings::RestoreGridLayout(*Grid_, "PLG_MORVEL_MAIN", LayoutFile_);
     } catch (...) {
@@ -198,6 +202,8 @@ void TPlgExecuteFRM::BTN_PreviewClick() {
 
 void TPlgExecuteFRM::BTN_ApplyClick() {
   bool ran = false;
+  const ui::TRowKey focus = Grid_->FocusedRowKey();
+  const std::vector<int> hiddenMarked = MarkedHiddenRows(*Grid_, "MODIFY");
   RunCommand([this, &ran] {
     if (!engine_.MDProducts.Active()) return;
     // The log and the tax list reach the grids once, at the end, not once per applied row.
@@ -214,7 +220,10 @@ void TPlgExecuteFRM::BTN_ApplyClick() {
     ran = true;
   }, kFailedApply);
   if (!ran) return;
-  const TApplySummary& summary = engine_.LastSummary();
+  // The apply walks the whole list: the focus goes back to the product the user was on.
+  if (!focus.empty()) Grid_->FocusRowByKey(focus);
+  TApplySummary summary = engine_.LastSummary();
+  summary.AppliedHidden = CountUnmarked(*Grid_, hiddenMarked, "MODIFY");
   const QString text = QString::fromStdString(::Translate(ApplySummaryText(summary)));
   if (summary.StoppedAt.empty())
     QMessageBox::information(this, Translated(kCaptionInformation), text);

@@ -19,9 +19,12 @@ class QWidget;
 
 namespace ui {
 class TDataGrid;
+class TGridFilterBar;
 }
 
 namespace conversion {
+
+class TProductStatusLine;
 
 class TPlgExecuteFRM : public QDialog {
   Q_OBJECT
@@ -72,6 +75,8 @@ class TPlgExecuteFRM : public QDialog {
   void BuildMainGrid();
   void BuildLogGrid();
   void BuildPricesGrid();
+  // Above the main grid the filters and grouping in force, under it the products counted.
+  void BuildGridNotices();
   void ShowPriceChanges(const TPricePreview& preview);
   void ConnectCommands();
   // Runs a command under the hourglass; its error is reported and the window stays open.
@@ -94,6 +99,8 @@ class TPlgExecuteFRM : public QDialog {
   bool closed_ = false;
   // The user already agreed to lose the applied work.
   bool exitConfirmed_ = false;
+  // The main grid has this session's layout: a reload keeps it instead of the saved one.
+  bool sessionLayout_ = false;
 
   QWidget* PBottom_ = nullptr;
   QPushButton* BTN_Preview_ = nullptr;
@@ -109,6 +116,8 @@ class TPlgExecuteFRM : public QDialog {
   ui::TDataGrid* GridPrices_ = nullptr;
   // Above the price preview: what the apply would meet besides the prices.
   QLabel* LBL_PriceNotes_ = nullptr;
+  ui::TGridFilterBar* FilterBar_ = nullptr;
+  TProductStatusLine* LBL_Status_ = nullptr;
   QAction* ActionOpApplyAll_ = nullptr;
   QAction* ActionPreviewPrices_ = nullptr;
   QAction* ActionExportLog_ = nullptr;

@@ -11,15 +11,29 @@ namespace {
 
 class ColumnListTest : public GridTest {};
 
-TEST_F(ColumnListTest, ListsEveryColumnByBandWithItsVisibility) {
+TEST_F(ColumnListTest, ListsEveryColumnOnceWithItsVisibility) {
   ui::TGridColumnList* popup = grid->ShowQuickColumnList();
   ASSERT_EQ(grid->findChild<ui::TGridColumnList*>("QuickColumnList"), popup);
   QListWidget* list = popup->findChild<QListWidget*>("Columns");
   ASSERT_EQ(list->count(), 7);
-  EXPECT_EQ(list->item(0)->text(), "Actual - Cód. Artigo");
+  EXPECT_EQ(list->item(0)->text(), QString::fromUtf8("Cód. Artigo"));
   EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
-  EXPECT_EQ(list->item(4)->text(), "Novo - IVA Mesa");
+  EXPECT_EQ(list->item(4)->text(), "IVA Mesa");
   EXPECT_EQ(list->item(4)->checkState(), Qt::Checked);
+}
+
+TEST_F(ColumnListTest, EntriesAlikeAreToldApartByListCaptionBandAndField) {
+  grid->AddColumn("NEW_TABLE_TAX", "Artigo", 1);  // the caption of a column of "Actual"
+  grid->AddColumn("PRICE", QString::fromUtf8("Família"), 0);  // twice in one band
+  grid->AddColumn("PRICE", QString::fromUtf8("Preço"), 0).SetListCaption(QString::fromUtf8("Preço (código)"));
+  QListWidget* list = grid->ShowQuickColumnList()->findChild<QListWidget*>("Columns");
+  QStringList texts;
+  for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+  ASSERT_EQ(texts.size(), grid->ColumnCount());
+  EXPECT_EQ(texts.removeDuplicates(), 0) << texts.join(" | ").toStdString();
+  for (const char* entry : {"Artigo — Actual", "Artigo — Novo", "Família (FAMILY_NAME)", "Família (PRICE)", "Preço",
+                            "Preço (código)", "IVA Mesa"})
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(entry))) << entry << ": " << texts.join(" | ").toStdString();
 }
 
 TEST_F(ColumnListTest, TickingShowsAndUntickingHidesAtOnce) {

@@ -90,7 +90,8 @@ TEST_F(EditingTest, TaxDropDownListsTheNamesWithoutHeaderAndPostsTheChosenCode) 
   EXPECT_NE(qobject_cast<QListView*>(editor->view()), nullptr) << "a plain list: no header row";
   QStringList names;
   for (int i = 0; i < editor->count(); ++i) names << editor->itemText(i);
-  EXPECT_EQ(names, QStringList({"Intermédia 13%", "Isento", "Normal 23%", "Reduzida 6%"})) << "the list's order";
+  EXPECT_EQ(names, QStringList({"", "Intermédia 13%", "Isento", "Normal 23%", "Reduzida 6%"}))
+      << "the empty entry, then the list's order";
   Pick(editor, "Normal 23%");
   EXPECT_EQ(db::VarToInt(Value(203, "NEW_TABLE_TAX")), 3) << "the code is stored";
   EXPECT_EQ(db::VarToInt(Value(203, "MODIFY")), 1) << "the before-post rule ran";
@@ -98,6 +99,45 @@ TEST_F(EditingTest, TaxDropDownListsTheNamesWithoutHeaderAndPostsTheChosenCode) 
   EXPECT_EQ(grid->View()->model()->data(Cell(RowOf(203), "NEW_TABLE_TAX")).toString(), "Normal 23%");
   Settle();
   EXPECT_EQ(grid->View()->findChild<ui::TLookupEditor*>("LookupEditor"), nullptr) << "the editor closed";
+}
+
+TEST_F(EditingTest, TheDropDownsEmptyEntryClearsTheCodeAndTheMarkFollowsTheRule) {
+  Pick(OpenTaxDropDown(203, "NEW_TABLE_TAX"), "Normal 23%");
+  ASSERT_EQ(db::VarToInt(Value(203, "MODIFY")), 1);
+  ui::TLookupEditor* editor = OpenTaxDropDown(203, "NEW_TABLE_TAX");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->currentText(), "Normal 23%") << "the stored code is the current entry";
+  Pick(editor, "");
+  EXPECT_TRUE(Value(203, "NEW_TABLE_TAX").IsNull());
+  EXPECT_EQ(db::VarToInt(Value(203, "MODIFY")), 1) << "no new code left: the rule leaves the mark";
+  EXPECT_EQ(products.State(), db::dsBrowse);
+  EXPECT_EQ(grid->View()->model()->data(Cell(RowOf(203), "NEW_TABLE_TAX")).toString(), "");
+  ClickCheckBox(203);
+  EXPECT_EQ(db::VarToInt(Value(203, "MODIFY")), 0) << "and the row can be unmarked now";
+}
+
+TEST_F(EditingTest, DeleteClearsTheFocusedEditableCellThroughAPost) {
+  struct TCase {
+    int code;
+    const char* field;
+    bool cleared;
+  };
+  // MODIFY is a check box and PRICE is read-only: both stay.
+  ASSERT_TRUE(grid->View()->model()->setData(Cell(RowOf(201), "NEW_TABLE_TAX"), 4));
+  for (const TCase& row : {TCase{201, "NEW_TABLE_TAX", true}, TCase{201, "MODIFY", false}}) {
+    const db::Variant before = Value(row.code, row.field);
+    ASSERT_TRUE(grid->FocusRow(RowOf(row.code), Col(row.field))) << row.field;
+    grid->View()->setFocus();
+    QTest::keyClick(grid->View(), Qt::Key_Delete);
+    Settle();
+    EXPECT_EQ(Value(row.code, row.field).IsNull(), row.cleared) << row.field;
+    if (!row.cleared) {
+      EXPECT_EQ(db::VarToStr(Value(row.code, row.field)), db::VarToStr(before)) << row.field;
+    }
+  }
+  EXPECT_EQ(beforePosts, 2) << "the clearing went through the dataset's post";
+  EXPECT_EQ(products.State(), db::dsBrowse);
+  EXPECT_FALSE(Value(201, "PRICE").IsNull());
 }
 
 TEST_F(EditingTest, LeavingTheDropDownWithoutAChoiceStoresNothing) {

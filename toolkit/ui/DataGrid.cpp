@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "toolkit/db/DataSet.h"
+#include "toolkit/ui/GridClearKey.h"
 #include "toolkit/ui/GridDelegate.h"
 
 namespace ui {
@@ -25,6 +26,7 @@ TDataGrid::TDataGrid(QWidget* parent) : QWidget(parent) {
   view_->setModel(grouping_);
   delegate_ = new TGridDelegate(table_, view_);
   view_->setItemDelegate(delegate_);
+  new TGridClearKey(this);
   header_->setSortIndicator(-1, Qt::AscendingOrder);
   view_->setSortingEnabled(true);
   popupMenu_ = new QMenu(this);
@@ -166,6 +168,7 @@ void TDataGrid::EndUpdate() {
   if (updateCount_ == 0 || --updateCount_ > 0) return;
   view_->setUpdatesEnabled(true);
   view_->viewport()->update();
+  emit UpdatesResumed();
 }
 
 void TDataGrid::ReportError(const std::string& message) {

@@ -126,6 +126,12 @@ class TDataGrid : public QWidget, public settings::TGridLayoutTarget {
   bool GridMode() const override { return gridMode_; }
   void SetGridMode(bool value) override { gridMode_ = value; }
 
+ signals:
+  // The sort, a filter or the grouping was set (by the user, a layout or the owner).
+  void ViewSettingsChanged();
+  // Painting resumed at the outermost EndUpdate.
+  void UpdatesResumed();
+
  private:
   friend class TGridColumn;
   void ColumnChanged(TGridColumn& column);

@@ -13,6 +13,7 @@ namespace ui {
 void TDataGrid::SetSort(const std::string& fieldName, Qt::SortOrder order) {
   sortFilter_->SetSort(QString::fromStdString(fieldName), order);
   SyncSortIndicator();
+  emit ViewSettingsChanged();
 }
 
 void TDataGrid::SyncSortIndicator() {
@@ -26,6 +27,7 @@ void TDataGrid::SyncSortIndicator() {
 void TDataGrid::SetColumnFilter(const std::string& fieldName, const TColumnFilter& filter) {
   sortFilter_->SetColumnFilter(QString::fromStdString(fieldName), filter);
   header_->viewport()->update();
+  emit ViewSettingsChanged();
 }
 
 TColumnFilter TDataGrid::ColumnFilter(const std::string& fieldName) const {
@@ -35,6 +37,7 @@ TColumnFilter TDataGrid::ColumnFilter(const std::string& fieldName) const {
 void TDataGrid::ClearFilters() {
   sortFilter_->SetFilters({});
   header_->viewport()->update();
+  emit ViewSettingsChanged();
 }
 
 void TDataGrid::SetGroupFields(const std::vector<std::string>& fieldNames) {
@@ -42,6 +45,7 @@ void TDataGrid::SetGroupFields(const std::vector<std::string>& fieldNames) {
   for (const std::string& name : fieldNames) fields.append(QString::fromStdString(name));
   grouping_->SetGroupFields(fields);
   view_->setRootIsDecorated(!fields.isEmpty());
+  emit ViewSettingsChanged();
 }
 
 std::vector<std::string> TDataGrid::GroupFields() const {
@@ -107,6 +111,7 @@ void TDataGrid::ApplyLayout(const std::string& layout) {
     if (ColumnByField(field.toStdString())) groups.push_back(field.toStdString());
   SetGroupFields(groups);
   header_->viewport()->update();
+  emit ViewSettingsChanged();
 }
 
 std::string TDataGrid::ColumnFieldName(int index) const { return Column(index).FieldName(); }

@@ -32,6 +32,10 @@ class TGridColumn {
 
   const QString& Caption() const { return caption_; }
   void SetCaption(const QString& caption);
+  // The column's name in the column list where the caption alone would not tell it from
+  // another column of its band (a code beside its name); the caption when not set.
+  const QString& ListCaption() const { return listCaption_.isEmpty() ? caption_ : listCaption_; }
+  void SetListCaption(const QString& caption) { listCaption_ = caption; }
   // Pixels; 0 is the grid's default width.
   int Width() const { return width_; }
   void SetWidth(int width);
@@ -64,6 +68,7 @@ class TGridColumn {
   TDataGrid* grid_;
   std::string fieldName_;
   QString caption_;
+  QString listCaption_;
   int bandIndex_;
   int width_ = 0;
   bool visible_ = true;

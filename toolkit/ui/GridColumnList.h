@@ -1,5 +1,6 @@
 #pragma once
-// The quick column list: every column of the grid with a tick that shows or hides it at once.
+// The quick column list: every column of the grid once, each entry told apart from the others,
+// with a tick that shows or hides it at once.
 #include <QFrame>
 
 class QListWidget;

@@ -36,6 +36,8 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
   TLookupList* lookup = table_->Column(index.column()).Lookup();
   if (!lookup) return QStyledItemDelegate::createEditor(parent, option, index);
   auto* editor = new TLookupEditor(parent);
+  // The empty entry first: picking it clears the cell, so a wrong pick can be undone.
+  editor->addItem(QString(), QVariant());
   for (const TLookupList::TItem& item : lookup->Items()) editor->addItem(item.Text, ToQVariant(item.Key));
   connect(editor, &TLookupEditor::Picked, this, [this, editor] {
     emit const_cast<TGridDelegate*>(this)->commitData(editor);
@@ -48,8 +50,10 @@ void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
   auto* lookup = qobject_cast<TLookupEditor*>(editor);
   if (!lookup) return QStyledItemDelegate::setEditorData(editor, index);
   TLookupList* list = table_->Column(index.column()).Lookup();
-  const int at = list ? list->IndexOf(FromQVariant(index.data(Qt::EditRole))) : -1;
-  lookup->setCurrentIndex(at);
+  const db::Variant value = FromQVariant(index.data(Qt::EditRole));
+  const int at = list ? list->IndexOf(value) : -1;
+  // Entry 0 is the empty one; a code the list lacks selects nothing.
+  lookup->setCurrentIndex(value.IsNullOrEmpty() ? 0 : at >= 0 ? at + 1 : -1);
 }
 
 void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {

@@ -1,8 +1,9 @@
 #pragma once
 // Cell editors of the grid: a lookup column is edited through a drop-down list of the lookup
-// texts (no header row), which opens as the editor shows and posts the chosen row's key at
-// once; other columns use Qt's editors; check boxes toggle through the model. Cells cut short
-// show their whole text in a tooltip.
+// texts (no header row) after an empty entry that clears the cell; it opens as the editor
+// shows and posts the chosen row's key (or the cleared cell) at once; other columns use Qt's
+// editors; check boxes toggle through the model. Cells cut short show their whole text in a
+// tooltip.
 #include <QComboBox>
 #include <QStyledItemDelegate>
 

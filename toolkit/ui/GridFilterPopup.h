@@ -1,14 +1,19 @@
 #pragma once
 // The drop-down of a column's filter: the column's distinct shown values to tick, and a text
-// the shown value must contain (typing it also narrows the list). OK applies, "Limpar"
-// removes the column's filter; either closes the drop-down.
+// the shown value must contain (typing it also narrows the list, a search among many values).
+// "(Todos)" ticks or unticks every value listed; "Só este valor" (or a double click on a
+// value) filters by that value alone at once. OK applies, "Limpar" removes the column's
+// filter; each closes the drop-down.
 #include <QFrame>
 #include <QStringList>
 
 #include "toolkit/ui/GridSortFilterProxy.h"
 
+class QCheckBox;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
+class QPushButton;
 
 namespace ui {
 
@@ -21,6 +26,8 @@ class TGridFilterPopup : public QFrame {
 
   QLineEdit* TextEdit() const { return text_; }
   QListWidget* ValueList() const { return list_; }
+  QCheckBox* AllBox() const { return all_; }
+  QPushButton* OnlyButton() const { return only_; }
   // The filter the controls describe now.
   TColumnFilter Filter() const;
 
@@ -29,9 +36,14 @@ class TGridFilterPopup : public QFrame {
 
  private:
   void Narrow(const QString& text);
+  void TickAll();
+  void ShowAllState();
+  void ApplyOnly(const QListWidgetItem* item);
 
   QLineEdit* text_;
+  QCheckBox* all_;
   QListWidget* list_;
+  QPushButton* only_;
 };
 
 }  // namespace ui

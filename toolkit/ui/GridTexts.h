@@ -8,6 +8,8 @@ inline constexpr const char* kUnchecked = "Não marcado";
 inline constexpr const char* kSearch = "Procurar...";
 inline constexpr const char* kFilterOk = "OK";
 inline constexpr const char* kFilterClear = "Limpar";
+inline constexpr const char* kFilterAll = "(Todos)";
+inline constexpr const char* kFilterOnly = "Só este valor";
 inline constexpr const char* kSortAscending = "Ordenar ascendente";
 inline constexpr const char* kSortDescending = "Ordenar descendente";
 inline constexpr const char* kSortClear = "Remover ordenação";
@@ -15,6 +17,10 @@ inline constexpr const char* kGroupBy = "Agrupar por esta coluna";
 inline constexpr const char* kUngroup = "Remover agrupamento";
 inline constexpr const char* kFilter = "Filtrar...";
 inline constexpr const char* kClearFilter = "Limpar filtro";
+inline constexpr const char* kFilterInForce = "Filtro:";
+inline constexpr const char* kFilterContainsText = "contém";
+inline constexpr const char* kFilterValueCount = "%1 valores";
+inline constexpr const char* kGroupedBy = "Agrupado por";
 inline constexpr const char* kColumns = "Colunas...";
 
 }  // namespace ui::texts
