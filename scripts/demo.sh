@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the plugin and the host, creates the SQLite demo database and runs the plugin on it.
+# Builds the plugin, the host and the demo (nothing else), creates the SQLite demo database and
+# runs the plugin on it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/install-deps.sh
-scripts/build.sh build
+cmake -S "$root" -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)" --target morvel morvel-host morvel-demo
 db="$root/build/demo.db"
 rm -f "$db"
 cat demo/schema.sql demo/demo.sql | sqlite3 "$db"

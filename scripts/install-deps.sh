@@ -2,8 +2,8 @@
 # Installs the Debian packages that building, testing and the demo need.
 set -euo pipefail
 packages=(cmake g++ make ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev qt6-translations-l10n unixodbc unixodbc-dev libsqliteodbc sqlite3 odbc-postgresql
-          postgresql binutils clang-14 libclang-rt-14-dev dpkg-dev file xvfb openbox x11-utils)
+          qt6-translations-l10n unixodbc unixodbc-dev libsqliteodbc sqlite3 odbc-postgresql
+          postgresql binutils clang-14 libclang-rt-14-dev dpkg-dev file lintian xvfb openbox x11-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

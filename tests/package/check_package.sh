@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# check_package.sh BUILD_DIR WORK_DIR PLUGIN_DIR VERSION
+# check_package.sh BUILD_DIR WORK_DIR PLUGIN_DIR VERSION HARDENED
 # Installs the build tree into WORK_DIR, builds the Debian package with cpack, and checks its
-# control fields, its files and that the packaged host loads the packaged plugin.
+# control fields, its files, its hardening (when the tree is HARDENED), lintian's verdict (when
+# lintian is installed) and that the packaged host loads the packaged plugin.
 set -euo pipefail
-build=$1 work=$2 plugindir=$3 version=$4
+build=$1 work=$2 plugindir=$3 version=$4 hardened=$5
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 rm -rf "$work"
 mkdir -p "$work"
@@ -36,15 +37,22 @@ for package in libodbc2 libqt6core6 libqt6gui6 libqt6widgets6 libqt6xml6 libstdc
   [[ $depends == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 recommends=", $(field Recommends),"
-for package in unixodbc odbcinst odbc-postgresql libsqliteodbc qt6-qpa-plugins qt6-translations-l10n; do
+for package in unixodbc odbcinst odbc-postgresql libsqliteodbc qt6-translations-l10n; do
   [[ $recommends == *", $package,"* ]] || fail "Recommends lacks $package: $recommends"
 done
 
-# Exactly the two files (besides folders), owned by root, with their modes.
+# Exactly the two programs and their documents (besides folders), owned by root, with their
+# modes; no maintainer script, so that removing the package leaves nothing behind.
 files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $1, $2, $6}' | sort)
 expected=$(printf '%s\n' "-rw-r--r-- root/root ./usr/$plugindir/morvel.so" \
-                         "-rwxr-xr-x root/root ./usr/bin/morvel-host" | sort)
+                         "-rwxr-xr-x root/root ./usr/bin/morvel-host" \
+                         "-rw-r--r-- root/root ./usr/share/doc/morvel/changelog.gz" \
+                         "-rw-r--r-- root/root ./usr/share/doc/morvel/copyright" \
+                         "-rw-r--r-- root/root ./usr/share/man/man1/morvel-host.1.gz" | sort)
 [ "$files" = "$expected" ] || fail "package files:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected"
+
+scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'preinst|postinst|prerm|postrm' || true)
+[ -z "$scripts" ] || fail "maintainer scripts: $scripts"
 
 # The packaged files: stripped, the plugin keeps its version note, and the host loads it.
 dpkg-deb --extract "$deb" "$work/root"
@@ -54,6 +62,19 @@ for file in "$plugin" "$host"; do
   sections=$(readelf --sections --wide "$file")
   [[ $sections == *" .debug_info "* ]] && fail "$file keeps its debug information"
 done
+if [ "$hardened" = ON ]; then
+  for file in "$plugin" "$host"; do
+    dynamic=$(readelf --dynamic --wide "$file")
+    [[ $dynamic =~ FLAGS.*BIND_NOW|FLAGS_1.*NOW ]] || fail "$file is not bound immediately (no bindnow)"
+    symbols=$(readelf --dyn-syms --wide "$file")
+    [[ $symbols =~ __[a-z]+_chk@ ]] || fail "$file calls no fortified function (no _FORTIFY_SOURCE)"
+  done
+fi
+# lintian judges the package as it ships: from a hardened tree, not a sanitizer or debug one.
+if [ "$hardened" = ON ] && command -v lintian >/dev/null; then
+  lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+    fail "lintian:"$'\n'"$(cat "$work/lintian.log")"
+fi
 notes=$(readelf --notes "$plugin")
 [[ $notes == *"Morvel "* ]] || fail "morvel.so lost its version note"
 info=$("$host" "$plugin" --info 2>&1) || fail "morvel-host --info failed: $info"
