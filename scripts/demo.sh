@@ -14,6 +14,8 @@ printf 'Driver=SQLite3\nDatabase=%s\n' "$db" > build/demo-params.txt
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   # No screen: the same window offscreen, with a short scripted conversion.
   export QT_QPA_PLATFORM=offscreen
+  # Qt warns when no session gave this shell a runtime folder (a root shell, a container).
+  [ -n "${XDG_RUNTIME_DIR:-}" ] || export XDG_RUNTIME_DIR="$(mktemp -d)"
   build/host/morvel-host build/plugin/morvel.so --info --background
   build/demo/morvel-demo build/demo-params.txt build/demo-window.png
   exit 0
