@@ -7,6 +7,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(MORVEL_PACKAGE_MAINTAINER "Morvel developers <morvel@example.org>" CACHE STRING
     "The Maintainer field of the Debian package (packaging/changelog names it too)")
+# Trees configured before kept the earlier default, an address at localhost that lintian refuses.
+if(MORVEL_PACKAGE_MAINTAINER STREQUAL "Morvel developers <morvel@localhost>")
+  set_property(CACHE MORVEL_PACKAGE_MAINTAINER PROPERTY VALUE "Morvel developers <morvel@example.org>")
+endif()
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MORVEL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "misc")
