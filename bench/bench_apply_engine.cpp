@@ -5,7 +5,7 @@
 #include "bench_conversion_apply.h"
 #include "bench_measure.h"
 #include "conversion/Conversion.h"
-#include "dac/SQLMonitor.h"
+#include "dac/statements/SQLMonitor.h"
 
 namespace benchconv {
 

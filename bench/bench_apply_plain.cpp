@@ -9,9 +9,9 @@
 #include "bench_plain.h"
 #include "conversion/ConversionSQL.h"
 #include "conversion/ProductQuery.h"
-#include "dac/ODBCApi.h"
-#include "dac/ODBCHandle.h"
-#include "dac/ParamParser.h"
+#include "dac/odbc/ODBCApi.h"
+#include "dac/odbc/ODBCHandle.h"
+#include "dac/statements/ParamParser.h"
 #include "toolkit/db/TextUtils.h"
 
 namespace benchconv {

@@ -6,8 +6,8 @@
 #include "bench_plain.h"
 #include "conversion/Conversion.h"
 #include "conversion/ProductQuery.h"
-#include "dac/ODBCApi.h"
-#include "dac/ODBCHandle.h"
+#include "dac/odbc/ODBCApi.h"
+#include "dac/odbc/ODBCHandle.h"
 
 namespace benchconv {
 

@@ -19,13 +19,13 @@
 
 #include "bench/bench_args.h"
 #include "conversion/ProductQuery.h"
-#include "dac/DACDatabase.h"
-#include "dac/DACQuery.h"
-#include "dac/DACTransaction.h"
-#include "dac/ODBCApi.h"
-#include "dac/ODBCError.h"
-#include "dac/ODBCHandle.h"
-#include "dac/ODBCTypeMaps.h"
+#include "dac/connection/DACDatabase.h"
+#include "dac/datasets/DACQuery.h"
+#include "dac/connection/DACTransaction.h"
+#include "dac/odbc/ODBCApi.h"
+#include "dac/odbc/ODBCError.h"
+#include "dac/odbc/ODBCHandle.h"
+#include "dac/values/ODBCTypeMaps.h"
 #include "toolkit/db/MemTable.h"
 
 using namespace dac;

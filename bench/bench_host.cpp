@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "bench_measure.h"
-#include "dac/ODBCConnection.h"
+#include "dac/connection/ODBCConnection.h"
 
 namespace benchconv {
 

@@ -14,8 +14,8 @@
 #include "bench_measure.h"
 #include "bench_plain.h"
 #include "conversion/Conversion.h"
-#include "dac/ODBCApi.h"
-#include "dac/ODBCHandle.h"
+#include "dac/odbc/ODBCApi.h"
+#include "dac/odbc/ODBCHandle.h"
 
 namespace benchconv {
 

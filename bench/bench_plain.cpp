@@ -1,7 +1,7 @@
 #include "bench_plain.h"
 
-#include "dac/ODBCApi.h"
-#include "dac/ODBCError.h"
+#include "dac/odbc/ODBCApi.h"
+#include "dac/odbc/ODBCError.h"
 
 namespace benchconv {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dac/ODBCConnection.h"
+#include "dac/connection/ODBCConnection.h"
 
 namespace benchconv {
 

@@ -30,7 +30,7 @@
 #include "bench_server.h"
 #include "conversion/Conversion.h"
 #include "conversion/window/CommandProgress.h"
-#include "dac/ODBCApi.h"
+#include "dac/odbc/ODBCApi.h"
 
 using namespace benchconv;
 

@@ -13,13 +13,13 @@
 
 #include "bench/bench_args.h"
 #include "bench_server.h"
-#include "dac/DACDatabase.h"
-#include "dac/DACSQL.h"
-#include "dac/DACTransaction.h"
-#include "dac/ODBCApi.h"
-#include "dac/ODBCError.h"
-#include "dac/ODBCHandle.h"
-#include "dac/ParamParser.h"
+#include "dac/connection/DACDatabase.h"
+#include "dac/statements/DACSQL.h"
+#include "dac/connection/DACTransaction.h"
+#include "dac/odbc/ODBCApi.h"
+#include "dac/odbc/ODBCError.h"
+#include "dac/odbc/ODBCHandle.h"
+#include "dac/statements/ParamParser.h"
 
 namespace {
 

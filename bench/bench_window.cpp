@@ -36,7 +36,7 @@
 #include "bench_load_average.h"
 #include "bench_measure.h"
 #include "conversion/window/UPlgExecute.h"
-#include "dac/ODBCApi.h"
+#include "dac/odbc/ODBCApi.h"
 #include "toolkit/db/VariantConvert.h"
 #include "toolkit/ui/DataGrid.h"
 #include "toolkit/ui/PortugueseCollator.h"

@@ -4,8 +4,8 @@
 #include <tuple>
 
 #include "conversion/WorkingTables.h"
-#include "dac/DACQuery.h"
-#include "dac/Savepoint.h"
+#include "dac/datasets/DACQuery.h"
+#include "dac/connection/Savepoint.h"
 #include "toolkit/db/DateUtils.h"
 #include "toolkit/db/VariantConvert.h"
 

@@ -14,7 +14,7 @@
 #include "conversion/ApplySummary.h"
 #include "conversion/Conversion.h"
 #include "conversion/PriceRule.h"
-#include "dac/Savepoint.h"
+#include "dac/connection/Savepoint.h"
 
 namespace conversion {
 

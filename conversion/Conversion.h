@@ -12,10 +12,10 @@
 #include "conversion/PricePreview.h"
 #include "conversion/PriceRule.h"
 #include "conversion/ShownRows.h"
-#include "dac/DACDatabase.h"
-#include "dac/DACQuery.h"
-#include "dac/DACSQL.h"
-#include "dac/DACTransaction.h"
+#include "dac/connection/DACDatabase.h"
+#include "dac/datasets/DACQuery.h"
+#include "dac/statements/DACSQL.h"
+#include "dac/connection/DACTransaction.h"
 #include "toolkit/db/MemTable.h"
 
 namespace conversion {

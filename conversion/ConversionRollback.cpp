@@ -9,7 +9,7 @@
 
 #include "conversion/Conversion.h"
 #include "conversion/ViewSuspension.h"
-#include "dac/ODBCError.h"
+#include "dac/odbc/ODBCError.h"
 #include "toolkit/db/VariantConvert.h"
 
 namespace conversion {

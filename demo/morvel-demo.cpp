@@ -20,8 +20,8 @@
 #include <unistd.h>
 
 #include "conversion/window/UPlgExecute.h"
-#include "dac/DACQuery.h"
-#include "dac/DACTransaction.h"
+#include "dac/datasets/DACQuery.h"
+#include "dac/connection/DACTransaction.h"
 #include "toolkit/db/VariantConvert.h"
 #include "toolkit/ui/DataGrid.h"
 

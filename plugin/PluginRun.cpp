@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-#include "dac/DACConsts.h"
-#include "dac/ODBCError.h"
+#include "dac/odbc/DACConsts.h"
+#include "dac/odbc/ODBCError.h"
 #include "plugin/PluginMessages.h"
 
 namespace plugin {

@@ -5,7 +5,7 @@
 #include <QSpacerItem>
 
 #include "conversion/Conversion.h"
-#include "dac/ODBCError.h"
+#include "dac/odbc/ODBCError.h"
 
 namespace conversion {
 

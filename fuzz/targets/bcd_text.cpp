@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "dac/Bcd.h"
+#include "dac/values/Bcd.h"
 #include "fuzz/FuzzCheck.h"
 #include "toolkit/db/DBTypes.h"
 #include "toolkit/db/DateUtils.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "dac/DACDatabase.h"
-#include "dac/ODBCLists.h"
-#include "dac/ParamLines.h"
+#include "dac/connection/DACDatabase.h"
+#include "dac/connection/ODBCLists.h"
+#include "dac/connection/ParamLines.h"
 #include "fuzz/FuzzCheck.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dac/ODBCDateTime.h"
+#include "dac/values/ODBCDateTime.h"
 #include "fuzz/FuzzCheck.h"
 #include "toolkit/db/DBTypes.h"
 #include "toolkit/db/DateUtils.h"

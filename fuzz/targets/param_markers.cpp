@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dac/ODBCParams.h"
-#include "dac/ParamParser.h"
+#include "dac/statements/ODBCParams.h"
+#include "dac/statements/ParamParser.h"
 #include "fuzz/FuzzCheck.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "dac/ODBCParams.h"
-#include "dac/ParamParser.h"
-#include "dac/SQLServerRewrite.h"
+#include "dac/statements/ODBCParams.h"
+#include "dac/statements/ParamParser.h"
+#include "dac/statements/SQLServerRewrite.h"
 #include "fuzz/FuzzCheck.h"
 
 namespace {

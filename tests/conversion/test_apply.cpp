@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "tests/conversion/ConversionFixture.h"
+#include "tests/support/ConversionFixture.h"
 #include "toolkit/db/DateUtils.h"
 #include "toolkit/db/VariantConvert.h"
 

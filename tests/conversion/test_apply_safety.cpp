@@ -7,8 +7,8 @@
 #include <cmath>
 #include <map>
 
-#include "tests/conversion/ConversionFixture.h"
-#include "tests/dac/support_dac.h"
+#include "tests/support/ConversionFixture.h"
+#include "tests/support/DacSupport.h"
 
 using convtest::ConversionTest;
 using convtest::ConvertedPrice;

@@ -3,7 +3,7 @@
 
 #include "conversion/WorkingTables.h"
 #include "toolkit/db/VariantConvert.h"
-#include "tests/conversion/ConversionFixture.h"
+#include "tests/support/ConversionFixture.h"
 
 using convtest::ConversionTest;
 

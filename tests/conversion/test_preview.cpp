@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "conversion/StoredDecimal.h"
-#include "tests/conversion/ConversionFixture.h"
+#include "tests/support/ConversionFixture.h"
 
 using convtest::ConversionTest;
 

@@ -7,7 +7,7 @@
 
 #include <map>
 
-#include "tests/conversion/ConversionFixture.h"
+#include "tests/support/ConversionFixture.h"
 #include "toolkit/db/VariantConvert.h"
 
 using convtest::ConversionTest;

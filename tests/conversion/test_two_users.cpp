@@ -2,7 +2,7 @@
 // changed since the load is not written, and a family price is not converted a second time.
 #include <gtest/gtest.h>
 
-#include "tests/conversion/ConversionFixture.h"
+#include "tests/support/ConversionFixture.h"
 
 using convtest::ConversionTest;
 using convtest::ConvertedPrice;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/faults/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 namespace faults {
 

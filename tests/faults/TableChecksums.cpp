@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dac/DACDatabase.h"
-#include "dac/ODBCApi.h"
-#include "dac/ODBCError.h"
-#include "dac/ODBCHandle.h"
+#include "dac/connection/DACDatabase.h"
+#include "dac/odbc/ODBCApi.h"
+#include "dac/odbc/ODBCError.h"
+#include "dac/odbc/ODBCHandle.h"
 
 namespace faults {
 

@@ -3,7 +3,7 @@
 // A1 (family 10.1) to tax 3, A3 (20.1) to 3, A8 (10.2) to 2, applied in that order, each
 // writing its product row, then a price and a family price in each of the three regions
 // (statements 1-7, 8-14 and 15-21).
-#include "tests/conversion/ConversionFixture.h"
+#include "tests/support/ConversionFixture.h"
 
 namespace faults {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "conversion/Conversion.h"
-#include "dac/SQLMonitor.h"
+#include "dac/statements/SQLMonitor.h"
 #include "tests/faults/UpdateStatements.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "conversion/Conversion.h"
-#include "tests/conversion/HostDatabase.h"
+#include "tests/support/HostDatabase.h"
 #include "tests/faults/TableChecksums.h"
 #include "toolkit/db/VariantConvert.h"
 

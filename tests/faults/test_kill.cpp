@@ -8,7 +8,7 @@
 #include <map>
 #include <thread>
 
-#include "tests/conversion/HostDatabase.h"
+#include "tests/support/HostDatabase.h"
 #include "tests/faults/KillPlan.h"
 #include "tests/faults/TableChecksums.h"
 

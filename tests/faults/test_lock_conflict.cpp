@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <iostream>
 
-#include "dac/DACConnectionPool.h"
-#include "tests/dac/support_dac.h"
+#include "dac/connection/DACConnectionPool.h"
+#include "tests/support/DacSupport.h"
 #include "tests/faults/ThreeProducts.h"
 #include "tests/faults/TimedRun.h"
 #include "toolkit/db/TextUtils.h"

@@ -5,8 +5,8 @@
 #include <iostream>
 #include <thread>
 
-#include "dac/SQLMonitor.h"
-#include "tests/dac/support_dac.h"
+#include "dac/statements/SQLMonitor.h"
+#include "tests/support/DacSupport.h"
 #include "tests/faults/ThreeProducts.h"
 #include "tests/faults/TimedRun.h"
 #include "tests/faults/UpdateStatements.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "conversion/Conversion.h"
-#include "dac/ODBCError.h"
-#include "tests/dac/support_dac.h"
+#include "dac/odbc/ODBCError.h"
+#include "tests/support/DacSupport.h"
 #include "tests/faults/TimedRun.h"
 #include "tests/support/SqliteLockHolder.h"
 #include "tools/hostgen/HostBuilder.h"

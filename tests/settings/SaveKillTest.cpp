@@ -14,7 +14,7 @@
 #include <random>
 #include <thread>
 
-#include "tests/faults/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/settings/SaveFaultSupport.h"
 #include "tests/settings/SaveLoopDocuments.h"
 #include "tests/settings/SettingsTestSupport.h"

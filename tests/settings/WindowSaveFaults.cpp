@@ -11,7 +11,7 @@
 #include "conversion/window/UPlgExecute.h"
 #include "tests/settings/SaveFaultSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
-#include "tests/window/ScriptedAnswers.h"
+#include "tests/support/ScriptedAnswers.h"
 #include "toolkit/ui/DataGrid.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "conversion/Conversion.h"
-#include "tests/dac/support_dac.h"
+#include "tests/support/DacSupport.h"
 #include "tests/tools/RunProgram.h"
 #include "tools/hostgen/HostBuilder.h"
 #include "tools/hostgen/HostNames.h"

@@ -24,8 +24,8 @@
 
 #include "conversion/window/LogExport.h"
 #include "conversion/window/UPlgExecute.h"
-#include "tests/conversion/HostDatabase.h"
-#include "tests/window/ScriptedAnswers.h"
+#include "tests/support/HostDatabase.h"
+#include "tests/support/ScriptedAnswers.h"
 #include "toolkit/db/DataLink.h"
 #include "toolkit/db/DateUtils.h"
 #include "toolkit/db/FormatSettings.h"

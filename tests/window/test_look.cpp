@@ -26,8 +26,8 @@
 
 #include "conversion/window/ExportFileDialog.h"
 #include "conversion/window/UPlgExecute.h"
-#include "tests/conversion/HostDatabase.h"
-#include "tests/window/ScriptedAnswers.h"
+#include "tests/support/HostDatabase.h"
+#include "tests/support/ScriptedAnswers.h"
 #include "toolkit/db/VariantConvert.h"
 #include "toolkit/ui/DataGrid.h"
 

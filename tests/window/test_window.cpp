@@ -16,9 +16,9 @@
 #include <memory>
 
 #include "conversion/window/UPlgExecute.h"
-#include "tests/conversion/HostDatabase.h"
-#include "tests/dac/support_dac.h"
-#include "tests/window/ScriptedAnswers.h"
+#include "tests/support/HostDatabase.h"
+#include "tests/support/DacSupport.h"
+#include "tests/support/ScriptedAnswers.h"
 #include "toolkit/db/VariantConvert.h"
 #include "toolkit/ui/DataGrid.h"
 

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "dac/ODBCApi.h"
-#include "dac/ODBCConnection.h"
-#include "dac/ODBCError.h"
-#include "dac/ODBCHandle.h"
+#include "dac/odbc/ODBCApi.h"
+#include "dac/connection/ODBCConnection.h"
+#include "dac/odbc/ODBCError.h"
+#include "dac/odbc/ODBCHandle.h"
 
 namespace hostgen {
 
