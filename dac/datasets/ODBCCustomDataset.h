@@ -96,9 +96,6 @@ class TODBCCustomDataSet : public db::TDataSet, public TODBCClient {
   // The first table named after FROM in the statement's text.
   std::string PSGetTableName() const;
   std::string PSGetQuoteChar();
-  bool PSInTransaction();
-  void PSStartTransaction();
-  void PSEndTransaction(bool commit);
   // Runs a command on the same connection; answers the rows it affected.
   int PSExecuteStatement(const std::string& sql);
 

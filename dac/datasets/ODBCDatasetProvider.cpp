@@ -54,24 +54,6 @@ std::string TODBCCustomDataSet::PSGetQuoteChar() {
   return quote == ' ' || quote == 0 ? std::string() : std::string(1, quote);
 }
 
-bool TODBCCustomDataSet::PSInTransaction() {
-  TODBCConnection* connection = Statement().Connection();
-  return connection && connection->InTransaction();
-}
-
-void TODBCCustomDataSet::PSStartTransaction() {
-  if (TODBCConnection* connection = Statement().Connection()) connection->StartTransaction();
-}
-
-void TODBCCustomDataSet::PSEndTransaction(bool commit) {
-  TODBCConnection* connection = Statement().Connection();
-  if (!connection) return;
-  if (commit)
-    connection->Commit();
-  else
-    connection->Rollback();
-}
-
 int TODBCCustomDataSet::PSExecuteStatement(const std::string& sql) {
   TODBCQuery command;
   command.SetConnection(Statement().Connection());

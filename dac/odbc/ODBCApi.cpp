@@ -12,13 +12,6 @@ namespace odbcapi {
 MORVEL_ODBC_ENTRY_POINTS(MORVEL_DEFINE_ENTRY)
 #undef MORVEL_DEFINE_ENTRY
 
-int EntryPointCount() {
-  int count = 0;
-#define MORVEL_COUNT_ENTRY(name) ++count;
-  MORVEL_ODBC_ENTRY_POINTS(MORVEL_COUNT_ENTRY)
-#undef MORVEL_COUNT_ENTRY
-  return count;
-}
 }  // namespace odbcapi
 
 namespace dac {

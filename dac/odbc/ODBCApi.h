@@ -28,8 +28,6 @@ namespace odbcapi {
 MORVEL_ODBC_ENTRY_POINTS(MORVEL_DECLARE_ENTRY)
 #undef MORVEL_DECLARE_ENTRY
 
-// Number of entry points bound (69).
-int EntryPointCount();
 }  // namespace odbcapi
 
 namespace dac {

@@ -4,11 +4,6 @@
 
 namespace ui {
 
-void TGridBand::SetCaption(const QString& caption) {
-  caption_ = caption;
-  Changed();
-}
-
 void TGridBand::SetColor(const QColor& color) {
   color_ = color;
   Changed();

@@ -17,7 +17,6 @@ class TGridBand {
 
   int Index() const { return index_; }
   const QString& Caption() const { return caption_; }
-  void SetCaption(const QString& caption);
   // The colour of the band's header and of its editable cells; invalid: the style's.
   const QColor& Color() const { return color_; }
   void SetColor(const QColor& color);

@@ -9,11 +9,6 @@ TGridColumn::TGridColumn(TDataGrid* grid, std::string fieldName, const QString& 
 
 int TGridColumn::Index() const { return grid_ ? grid_->TableModel()->IndexOfColumn(this) : -1; }
 
-void TGridColumn::SetCaption(const QString& caption) {
-  caption_ = caption;
-  Changed();
-}
-
 void TGridColumn::SetWidth(int width) {
   width_ = std::max(width, 0);
   Changed();

@@ -31,7 +31,6 @@ class TGridColumn {
   int Index() const;
 
   const QString& Caption() const { return caption_; }
-  void SetCaption(const QString& caption);
   // The column's name in the column list where the caption alone would not tell it from
   // another column of its band (a code beside its name); the caption when not set.
   const QString& ListCaption() const { return listCaption_.isEmpty() ? caption_ : listCaption_; }

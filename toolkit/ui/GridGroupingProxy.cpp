@@ -148,11 +148,6 @@ QModelIndex TGridGroupingProxy::GroupIndex(const QStringList& path, int column) 
   return node == root_.get() ? QModelIndex() : createIndex(node->row, column, node->parent);
 }
 
-int TGridGroupingProxy::GroupRowCount(const QModelIndex& index) const {
-  const TNode* node = IsGroup(index) ? NodeOf(index) : nullptr;
-  return node ? node->count : 0;
-}
-
 QString TGridGroupingProxy::GroupCaption(const TNode* node) const {
   const int column = groupColumns_[static_cast<size_t>(node->level)];
   const QString caption = source_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();

@@ -34,8 +34,6 @@ class TGridGroupingProxy : public QAbstractItemModel {
   // The texts of a group row and of the groups above it, outermost first.
   QStringList GroupPath(const QModelIndex& index) const;
   QModelIndex GroupIndex(const QStringList& path, int column = 0) const;
-  // Rows under a group, at any depth.
-  int GroupRowCount(const QModelIndex& index) const;
 
   QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
   QModelIndex parent(const QModelIndex& child) const override;

@@ -268,10 +268,6 @@ bool TGridTableModel::setData(const QModelIndex& index, const QVariant& value, i
   return false;
 }
 
-void TGridTableModel::PostPending() {
-  if (table_ && table_->Active()) table_->CheckBrowseMode();
-}
-
 void TGridTableModel::MoveToRow(int row) {
   if (!table_ || !table_->Active() || row < 0 || row >= table_->RowCount()) return;
   if (table_->ActiveRow() == row) return;

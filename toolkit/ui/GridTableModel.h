@@ -55,8 +55,6 @@ class TGridTableModel : public QAbstractTableModel, private db::TMemTableObserve
   db::Variant Value(int row, int column) const;
   // The values of the named fields in a row (";"-separated names).
   TRowKey RowValues(int row, const std::string& fieldNames) const;
-  // Posts a pending edit (a modified record) or drops an unmodified one.
-  void PostPending();
   // Makes row the dataset's active record, posting a pending edit of another row first.
   void MoveToRow(int row);
   // Between these, a command changes only these fields in rows of the suspended table: the

@@ -1,7 +1,6 @@
 #include "toolkit/ui/VariantQt.h"
 
 #include "toolkit/db/VariantConvert.h"
-#include "toolkit/ui/PortugueseCollator.h"
 
 namespace ui {
 
@@ -50,22 +49,6 @@ QVariant SortValue(const db::Variant& value) {
     case TVarType::Boolean: return value.Get<bool>() ? 1.0 : 0.0;
     default: return db::VarToFloat(value);
   }
-}
-
-int CompareSortValues(const QVariant& a, const QVariant& b) {
-  const auto rank = [](const QVariant& v) {
-    if (!v.isValid()) return 0;
-    return v.metaType().id() == QMetaType::Double ? 1 : 2;
-  };
-  const int ra = rank(a), rb = rank(b);
-  if (ra != rb) return ra < rb ? -1 : 1;
-  if (ra == 0) return 0;
-  if (ra == 1) {
-    const double x = a.toDouble(), y = b.toDouble();
-    return x < y ? -1 : (y < x ? 1 : 0);
-  }
-  const int c = PortugueseCollator().compare(a.toString(), b.toString());
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 }  // namespace ui

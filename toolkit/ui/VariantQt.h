@@ -19,7 +19,5 @@ QString ValueText(const db::Variant& value);
 // What orders a value: numbers, dates and booleans as doubles, texts as QString; invalid for
 // null and empty.
 QVariant SortValue(const db::Variant& value);
-// Orders two sort values: invalid first, then numbers, then texts (in Portuguese order); -1, 0, 1.
-int CompareSortValues(const QVariant& a, const QVariant& b);
 
 }  // namespace ui
