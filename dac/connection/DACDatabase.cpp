@@ -13,16 +13,12 @@
 namespace dac {
 namespace {
 
-TODBCDriverKind currentDriverKind = dkUnknown;
-
 // Fills key from value when the key is empty and the value is not.
 void fillMissing(TStrings& params, const char* key, const std::string& value) {
   if (LookupParam(params, key).empty() && !value.empty()) SetParam(params, key, value);
 }
 
 }  // namespace
-
-TODBCDriverKind CurrentDriverKind() { return currentDriverKind; }
 
 TDACDatabase::TDACDatabase(TODBCEnvironment* environment)
     : TODBCConnection(environment), pool_(std::make_unique<TDACConnectionPool>(*this)) {}
@@ -95,13 +91,12 @@ void TDACDatabase::AddConnectKeys(TStrings& working) {
 void TDACDatabase::DoConnect() {
   CompleteParams();
   TODBCConnection::DoConnect();
-  currentDriverKind = driverKind_;
+  SetCurrentDriverKind(DriverKind());
 }
 
 // Read while a failure still disconnects the driver again.
 void TDACDatabase::DriverConnected() {
   TODBCConnection::DriverConnected();
-  driverKind_ = GetDriverKind(Handle());
   char version[129] = {};
   GetInfo(SQL_DBMS_VER, version, sizeof version, nullptr);
   version[sizeof version - 1] = 0;
@@ -113,7 +108,7 @@ void TDACDatabase::DoDisconnect() {
   for (auto it = registered.rbegin(); it != registered.rend(); ++it) (*it)->ReleaseConnection();
   pool_->Clear();
   TODBCConnection::DoDisconnect();
-  currentDriverKind = dkUnknown;
+  SetCurrentDriverKind(dkUnknown);
 }
 
 namespace {

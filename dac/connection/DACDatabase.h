@@ -52,16 +52,12 @@ class TDACDatabase : public TODBCConnection {
   std::string databaseName_;
   std::string serverName_;
   uint64_t serverVersion_ = 0;
-  TODBCDriverKind driverKind_ = dkUnknown;
   std::unique_ptr<TDACConnectionPool> pool_;
   std::vector<TDACTransaction*> transactions_;
   // Every transaction that refers to this database, registered or cut off by a disconnect:
   // all are told when the database is destroyed, so none is left pointing at it.
   std::vector<TDACTransaction*> referencing_;
 };
-
-// The driver kind of the database that connected last; dkUnknown after it disconnects.
-TODBCDriverKind CurrentDriverKind();
 
 // The version text of the server as one number, 16 bits a part, at most four parts.
 uint64_t ServerVersionFromText(const std::string& text);

@@ -119,8 +119,13 @@ void TODBCConnection::RunLoginStep(TStrings& working) {
   SetParam(working, "PWD", password);
 }
 
+void TODBCConnection::DriverConnected() {
+  driverKind_ = GetDriverKind(handle_.Get());
+  SetDriverAttributes();
+}
+
 void TODBCConnection::SetDriverAttributes() {
-  switch (GetDriverKind(handle_.Get())) {
+  switch (driverKind_) {
     case dkDB2:
       setAttr(handle_.Get(), 1253, reinterpret_cast<SQLPOINTER>(1), 0);
       break;
@@ -147,14 +152,6 @@ void TODBCConnection::DoDisconnect() {
 void TODBCConnection::NotifyClients(bool connecting) {
   for (const Client& entry : std::vector<Client>(clients_))
     if (entry.callback) entry.callback(connecting);
-}
-
-void TODBCConnection::SetEnvironment(TODBCEnvironment* environment) {
-  if (environment == environment_) return;
-  if (environment) CheckInactive();
-  if (environment_) environment_->DetachConnection(this);
-  environment_ = environment;
-  if (environment_) environment_->AttachConnection(this);
 }
 
 void TODBCConnection::SetKeepConnection(bool value) {

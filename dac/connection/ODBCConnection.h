@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dac/connection/ODBCClient.h"
+#include "dac/odbc/DriverKind.h"
 #include "dac/odbc/ODBCHandle.h"
 #include "dac/connection/ParamLines.h"
 #include "dac/connection/StatementSavepoints.h"
@@ -43,13 +44,14 @@ class TODBCConnection {
   TODBCConnection& operator=(const TODBCConnection&) = delete;
 
   bool Connected() const { return static_cast<bool>(handle_); }
+  // Asked of the driver once, when it connected; dkUnknown while closed.
+  TODBCDriverKind DriverKind() const { return Connected() ? driverKind_ : dkUnknown; }
   void SetConnected(bool value);
   void Open() { SetConnected(true); }
   void Close() { SetConnected(false); }
   SQLHDBC Handle() const { return handle_.Get(); }
 
   TODBCEnvironment* Environment() const { return environment_; }
-  void SetEnvironment(TODBCEnvironment* environment);
   // Called by a dying environment: forget it without touching its list.
   void DropEnvironment() { environment_ = nullptr; }
 
@@ -108,7 +110,7 @@ class TODBCConnection {
   virtual void DoDisconnect();
   // The driver has connected: what a connection reads or sets before it counts as open.
   // A failure here disconnects the driver again and propagates.
-  virtual void DriverConnected() { SetDriverAttributes(); }
+  virtual void DriverConnected();
   // Keys the connection string gets beyond Params; Params keep them only as the driver
   // completes the string.
   virtual void AddConnectKeys(TStrings& /*working*/) {}
@@ -128,6 +130,7 @@ class TODBCConnection {
   void CloseWhenIdle();
 
   TODBCHandle handle_{SQL_HANDLE_DBC};
+  TODBCDriverKind driverKind_ = dkUnknown;
   TStatementSavepoints savepoints_;
   // Autocommit off, as this connection set it.
   bool inTransaction_ = false;

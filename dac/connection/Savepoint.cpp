@@ -5,7 +5,7 @@
 #include "dac/connection/DACDatabase.h"
 #include "dac/connection/DACTransaction.h"
 #include "dac/connection/ODBCConnection.h"
-#include "dac/statements/ODBCStmtConsts.h"
+#include "dac/odbc/DACConsts.h"
 #include "toolkit/db/DBTypes.h"
 
 namespace dac {

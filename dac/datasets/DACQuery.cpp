@@ -51,7 +51,7 @@ void TDACQuery::CreateParams() {
   AttachTransactionConnection();
   paramsCreated_ = true;
   TODBCParams& params = OwnParams();
-  params.ParseSQL(SQLText(), true);
+  params.CreateFrom(Statement().ParsedSQL().Names);
   for (size_t i = 0; i < params.Count(); ++i) {
     params.Items(i).SetParamType(db::ptInput);
     params.Items(i).SetSQLType(0);

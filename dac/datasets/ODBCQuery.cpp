@@ -1,5 +1,7 @@
 #include "dac/datasets/ODBCQuery.h"
 
+#include <optional>
+
 #include "dac/datasets/ODBCQueryConsts.h"
 #include "dac/statements/ODBCStmt.h"
 #include "toolkit/db/DataLink.h"
@@ -30,16 +32,20 @@ void TODBCQuery::AddSQL(const std::string& line) {
 
 std::string TODBCQuery::SQLText() const { return LinesToText(sql_); }
 
+// The text is parsed here once; the statement takes that parse with the lines.
 void TODBCQuery::SQLChanged() {
+  std::optional<TParsedSQL> parsed;
+  if (loading_ || ParamCheck()) parsed = ParseSQLText(SQLText(), CurrentDriverKind());
   if (loading_) {
-    processedSQL_ = params_.ParseSQL(SQLText(), false);
+    processedSQL_ = parsed->Processed;
   } else {
     Close();
     SetPrepared(false);
-    if (ParamCheck()) {
+    if (parsed) {
       // Values of names found in both texts survive.
       TODBCParams fresh;
-      processedSQL_ = fresh.ParseSQL(SQLText(), true);
+      fresh.CreateFrom(parsed->Names);
+      processedSQL_ = parsed->Processed;
       fresh.AssignValues(params_);
       params_.Clear();
       for (size_t i = 0; i < fresh.Count(); ++i) params_.Add().Assign(fresh.Items(i));
@@ -50,7 +56,10 @@ void TODBCQuery::SQLChanged() {
   }
   TODBCStatement& statement = Statement();
   statement.SetLoading(loading_);
-  statement.SetSQL(sql_);
+  if (parsed)
+    statement.SetSQL(sql_, *parsed);
+  else
+    statement.SetSQL(sql_);
 }
 
 void TODBCQuery::SetPrepared(bool value) {

@@ -21,3 +21,4 @@ DEFINE_RESOURCESTRING(SUnspecifiedDriver, 1016, "Unspecified odbc driver.");
 DEFINE_RESOURCESTRING(SDatabaseRequired, 1017, "Database property required for this operation");
 DEFINE_RESOURCESTRING(SDatabaseInUse, 1018,
                       "A base de dados está a ser usada por outro programa. Tente novamente dentro de momentos.");
+DEFINE_RESOURCESTRING(SNoSavepoints, 1207, "This database takes no savepoints");

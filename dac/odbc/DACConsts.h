@@ -25,6 +25,8 @@ DECLARE_RESOURCESTRING(SLoginCancelled);
 DECLARE_RESOURCESTRING(SUnspecifiedDriver);
 DECLARE_RESOURCESTRING(SDatabaseRequired);
 DECLARE_RESOURCESTRING(SDatabaseInUse);
+// Kept under the identifier it had among the statements' texts.
+DECLARE_RESOURCESTRING(SNoSavepoints);
 
 namespace dac {
 // printf-style formatting of a resource text with the given arguments.

@@ -137,4 +137,11 @@ void RemapDriverSQLType(TODBCDriverKind kind, SQLSMALLINT& sqlType) {
   }
 }
 
+namespace {
+TODBCDriverKind currentDriverKind = dkUnknown;
+}  // namespace
+
+TODBCDriverKind CurrentDriverKind() { return currentDriverKind; }
+void SetCurrentDriverKind(TODBCDriverKind kind) { currentDriverKind = kind; }
+
 }  // namespace dac

@@ -31,4 +31,9 @@ TDBMSKind DBMSKindFromDriverParam(const std::string& driverValue);
 // Maps driver-specific column types onto standard ones.
 void RemapDriverSQLType(TODBCDriverKind kind, SQLSMALLINT& sqlType);
 
+// The driver kind of the database that connected last, process-wide (parameter texts parsed
+// outside any statement follow it); dkUnknown after it disconnects. The database sets it.
+TODBCDriverKind CurrentDriverKind();
+void SetCurrentDriverKind(TODBCDriverKind kind);
+
 }  // namespace dac

@@ -22,7 +22,7 @@ void TDACSQL::CreateParams() {
   paramsCreated_ = true;
   TODBCParams& params = OwnParams();
   // The statement keeps sending the text processed at the last change of SQL.
-  params.ParseSQL(SQLText(), true);
+  params.CreateFrom(ParsedSQL().Names);
   FindFirstOfNames();
   describedCount_ = kNotDescribed;  // new items: the description is theirs to get
   for (size_t i = 0; i < params.Count(); ++i) {

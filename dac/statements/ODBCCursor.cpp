@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "dac/odbc/DriverInfo.h"
 #include "dac/odbc/ODBCApi.h"
 #include "dac/odbc/ODBCError.h"
 #include "dac/values/ODBCTypeMaps.h"
@@ -33,15 +32,6 @@ TODBCColumn& TODBCColumns::Add() {
 }
 
 void TODBCCursor::Check(SQLRETURN rc) const { ODBCCheck(SQL_HANDLE_STMT, statement_, rc); }
-
-void TODBCCursor::Initialize(SQLHSTMT statement, SQLHDBC connection) {
-  statement_ = statement;
-  SQLSMALLINT count = 0;
-  Check(odbcapi::SQLNumResultCols(statement_, &count));
-  columnCount_ = count;
-  if (count <= 0) return;
-  InitializeColumns(GetDriverKind(connection));
-}
 
 void TODBCCursor::Initialize(SQLHSTMT statement, TODBCDriverKind driverKind) {
   statement_ = statement;

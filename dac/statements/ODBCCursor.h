@@ -33,10 +33,8 @@ class TODBCCursor {
   TODBCCursor& operator=(const TODBCCursor&) = delete;
 
   // Describes and binds the result columns of the statement that has just executed; the
-  // driver kind (for type remapping and buffer sizes) is asked once from connection, and
-  // only when there are columns. A result without columns leaves Columns unchanged.
-  void Initialize(SQLHSTMT statement, SQLHDBC connection);
-  // The same with a driver kind the caller already knows.
+  // connection's driver kind decides type remapping and buffer sizes. A result without
+  // columns leaves Columns unchanged.
   void Initialize(SQLHSTMT statement, TODBCDriverKind driverKind);
 
   void Open();

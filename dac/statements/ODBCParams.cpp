@@ -1,6 +1,6 @@
 #include "dac/statements/ODBCParams.h"
 
-#include "dac/connection/DACDatabase.h"
+#include "dac/odbc/DriverKind.h"
 #include "dac/statements/ODBCStmtConsts.h"
 #include "dac/statements/ParamParser.h"
 #include "dac/statements/SQLServerRewrite.h"
@@ -12,21 +12,25 @@ TODBCParam& TODBCParams::Add(const std::string& name) {
   return *items_.back();
 }
 
-std::string TODBCParams::ParseSQL(const std::string& sql, bool doCreate,
-                                  std::vector<size_t>* markers) {
-  return ParseSQLFor(sql, doCreate, CurrentDriverKind(), markers);
+TParsedSQL ParseSQLText(const std::string& sql, TODBCDriverKind driverKind) {
+  TParsedSQL parsed;
+  parsed.DriverKind = driverKind;
+  const std::string text = driverKind == dkMSSQLServer ? RewriteForSQLServer(sql) : sql;
+  parsed.Processed = ParseParamMarkers(text, &parsed.Names, &parsed.Markers);
+  return parsed;
 }
 
 std::string TODBCParams::ParseSQLFor(const std::string& sql, bool doCreate,
                                      TODBCDriverKind driverKind, std::vector<size_t>* markers) {
-  const std::string text = driverKind == dkMSSQLServer ? RewriteForSQLServer(sql) : sql;
-  if (markers) markers->clear();
-  if (!doCreate) return ParseParamMarkers(text, nullptr, markers);
-  std::vector<std::string> names;
-  std::string processed = ParseParamMarkers(text, &names, markers);
+  TParsedSQL parsed = ParseSQLText(sql, driverKind);
+  if (markers) *markers = std::move(parsed.Markers);
+  if (doCreate) CreateFrom(parsed.Names);
+  return std::move(parsed.Processed);
+}
+
+void TODBCParams::CreateFrom(const std::vector<std::string>& names) {
   Clear();
   for (const std::string& name : names) Add(name);
-  return processed;
 }
 
 TODBCParam* TODBCParams::FindParam(const std::string& name) const {

@@ -9,6 +9,17 @@
 
 namespace dac {
 
+// A SQL text parsed for the driver: what it sends, the marker names in text order, and the
+// offsets of the "?" markers in what it sends. Rewritten for SQL Server when that is the
+// driver kind it was parsed for.
+struct TParsedSQL {
+  std::string Processed;
+  std::vector<std::string> Names;
+  std::vector<size_t> Markers;
+  TODBCDriverKind DriverKind = dkUnknown;
+};
+TParsedSQL ParseSQLText(const std::string& sql, TODBCDriverKind driverKind);
+
 class TODBCParams {
  public:
   TODBCParams() = default;
@@ -23,15 +34,13 @@ class TODBCParams {
   TODBCParam& Add(const std::string& name = std::string());
   void Clear() { items_.clear(); }
 
-  // The text as the driver gets it: rewritten for SQL Server when that is the driver kind of
-  // the database connected last, markers replaced by "?". With doCreate the collection is
-  // emptied and gets one item per marker. markers, when given, receives the offsets of the
-  // "?" markers in the returned text.
-  std::string ParseSQL(const std::string& sql, bool doCreate,
-                       std::vector<size_t>* markers = nullptr);
-  // The same for a given driver kind.
+  // The text as the driver of that kind gets it: rewritten for SQL Server, markers replaced
+  // by "?". With doCreate the collection is emptied and gets one item per marker. markers,
+  // when given, receives the offsets of the "?" markers in the returned text.
   std::string ParseSQLFor(const std::string& sql, bool doCreate, TODBCDriverKind driverKind,
                           std::vector<size_t>* markers = nullptr);
+  // Empties the collection and gives it one new item per name.
+  void CreateFrom(const std::vector<std::string>& names);
 
   // The first item of that name (case ignored), or nullptr.
   TODBCParam* FindParam(const std::string& name) const;

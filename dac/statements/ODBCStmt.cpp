@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "dac/odbc/DriverInfo.h"
 #include "dac/odbc/ODBCApi.h"
 #include "dac/connection/ODBCConnection.h"
 #include "dac/odbc/ODBCError.h"
@@ -87,14 +86,28 @@ TODBCCustomStatement::~TODBCCustomStatement() { ReleaseHandle(); }
 
 void TODBCCustomStatement::SetSQL(const TStrings& lines) {
   sql_ = lines;
+  parsed_.reset();
   SQLChanged();
+}
+
+void TODBCCustomStatement::SetSQL(const TStrings& lines, const TParsedSQL& parsed) {
+  sql_ = lines;
+  parsed_ = parsed;
+  SQLChanged();
+}
+
+const TParsedSQL& TODBCCustomStatement::ParsedSQL() {
+  const TODBCDriverKind driverKind = CurrentDriverKind();
+  if (!parsed_ || parsed_->DriverKind != driverKind) parsed_ = ParseSQLText(SQLText(), driverKind);
+  return *parsed_;
 }
 
 std::string TODBCCustomStatement::SQLText() const { return LinesToText(sql_); }
 
 void TODBCCustomStatement::SQLChanged() {
   if (loading_) {
-    processedSQL_ = params_.ParseSQL(SQLText(), false, &markers_);
+    processedSQL_ = ParsedSQL().Processed;
+    markers_ = ParsedSQL().Markers;
     return;
   }
   Close();
@@ -105,8 +118,11 @@ void TODBCCustomStatement::SQLChanged() {
     return;
   }
   // Values of names found in both texts survive.
+  const TParsedSQL& parsed = ParsedSQL();
   TODBCParams fresh;
-  processedSQL_ = fresh.ParseSQL(SQLText(), true, &markers_);
+  fresh.CreateFrom(parsed.Names);
+  processedSQL_ = parsed.Processed;
+  markers_ = parsed.Markers;
   fresh.AssignValues(params_);
   params_.Clear();
   for (size_t i = 0; i < fresh.Count(); ++i) params_.Add().Assign(fresh.Items(i));
@@ -147,7 +163,7 @@ void TODBCCustomStatement::CheckStatementText() const {
 // that text loses the savepoint, so the driver rolls the whole transaction back.
 void TODBCCustomStatement::AllocateHandle() {
   SQLHDBC connection = GetConnectionHandle();
-  driverKind_ = GetDriverKind(connection);
+  driverKind_ = ConnectionDriverKind();
   driverKindKnown_ = true;
   handle_.Allocate(connection);
   connectionHandle_ = connection;
@@ -199,7 +215,7 @@ void TODBCCustomStatement::ReleaseHandle() noexcept {
 
 TODBCDriverKind TODBCCustomStatement::DriverKind() {
   if (!driverKindKnown_) {
-    driverKind_ = GetDriverKind(connectionHandle_ ? connectionHandle_ : GetConnectionHandle());
+    driverKind_ = ConnectionDriverKind();
     driverKindKnown_ = true;
   }
   return driverKind_;
@@ -396,6 +412,11 @@ SQLHDBC TODBCStatement::GetConnectionHandle() {
   CheckConnection();
   if (!connection_->Connected()) connection_->Open();
   return connection_->Handle();
+}
+
+TODBCDriverKind TODBCStatement::ConnectionDriverKind() {
+  GetConnectionHandle();
+  return connection_->DriverKind();
 }
 
 void TODBCStatement::SetConnection(TODBCConnection* connection) { AttachConnection(connection); }

@@ -4,6 +4,7 @@
 #include <sql.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,11 @@ class TODBCCustomStatement : public TODBCClient {
   const TStrings& SQL() const { return sql_; }
   // Replaces the lines; every change runs SQLChanged.
   void SetSQL(const TStrings& lines);
+  // The same with the lines already parsed (a query hands its statement its own parse).
+  void SetSQL(const TStrings& lines, const TParsedSQL& parsed);
   void SetSQLText(const std::string& text) { SetSQL(TextToLines(text)); }
+  // The lines parsed for the driver kind of the database connected last: once per text.
+  const TParsedSQL& ParsedSQL();
   // The lines, each followed by a line feed.
   std::string SQLText() const;
   // The text as the driver gets it.
@@ -69,6 +74,8 @@ class TODBCCustomStatement : public TODBCClient {
   // The connection handle under which the statement handle was allocated.
   SQLHDBC ConnectionHandle() const { return connectionHandle_; }
   virtual SQLHDBC GetConnectionHandle() = 0;
+  // As the connection learnt it when it connected (opening it when it is closed).
+  virtual TODBCDriverKind ConnectionDriverKind() = 0;
 
   // While a stored form is being read, a change of SQL only parses the text.
   bool Loading() const { return loading_; }
@@ -102,7 +109,7 @@ class TODBCCustomStatement : public TODBCClient {
       throw;
     }
   }
-  // The driver kind of the connection of the statement handle, asked once per allocation.
+  // The driver kind of the connection of the statement handle, taken once per allocation.
   TODBCDriverKind DriverKind();
   // Forgets the statement handle without driver calls (the connection is going away).
   void ReleaseHandle() noexcept;
@@ -150,6 +157,7 @@ class TODBCCustomStatement : public TODBCClient {
   TODBCCursor cursor_;
   TODBCParams params_;
   TStrings sql_;
+  std::optional<TParsedSQL> parsed_;
   std::string processedSQL_;
   // Offsets of the "?" markers of the processed text, one per parameter it created.
   std::vector<size_t> markers_;
@@ -182,6 +190,7 @@ class TODBCStatement : public TODBCCustomStatement {
   void CheckConnection() const;
   // Opens the connection when it is closed.
   SQLHDBC GetConnectionHandle() override;
+  TODBCDriverKind ConnectionDriverKind() override;
 
   void DropConnection() override;
 

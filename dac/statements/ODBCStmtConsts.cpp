@@ -9,4 +9,3 @@ DEFINE_RESOURCESTRING(SConnectionNotAssigned, 1204, "Connection property not ass
 DEFINE_RESOURCESTRING(SArrayWithResult, 1205,
                       "A statement that returns rows cannot execute parameter arrays");
 DEFINE_RESOURCESTRING(SArrayRowsFailed, 1206, "%d of %d parameter rows were not executed");
-DEFINE_RESOURCESTRING(SNoSavepoints, 1207, "This database takes no savepoints");

@@ -10,7 +10,6 @@ DECLARE_RESOURCESTRING(SStatementCursorOpen);
 DECLARE_RESOURCESTRING(SConnectionNotAssigned);
 DECLARE_RESOURCESTRING(SArrayWithResult);
 DECLARE_RESOURCESTRING(SArrayRowsFailed);
-DECLARE_RESOURCESTRING(SNoSavepoints);
 
 namespace dac {
 // Fixed texts that no translation touches.

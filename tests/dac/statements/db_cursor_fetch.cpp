@@ -41,7 +41,7 @@ class CursorTest : public RealDatabaseTest {
     const SQLRETURN rc = odbcapi::SQLExecDirect(
         statement.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
     if (rc != SQL_NO_DATA) ODBCCheck(SQL_HANDLE_STMT, statement.Get(), rc);
-    cursor.Initialize(statement.Get(), database.Handle());
+    cursor.Initialize(statement.Get(), database.DriverKind());
     if (cursor.ColumnCount() > 0) cursor.Open();
   }
   TODBCColumn& Column(const char* name) {
