@@ -4,7 +4,7 @@
 #include <string>
 
 #include "settings/GridKeyHash.h"
-#include "settings/GridLayoutTarget.h"
+#include "toolkit/ui/GridLayoutTarget.h"
 
 namespace settings {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/GridLayoutTarget.h"
+#include "toolkit/ui/GridLayoutTarget.h"
 
 namespace settingstest {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "settings/GridLayoutTarget.h"
 #include "toolkit/ui/BandedHeaderView.h"
 #include "toolkit/ui/GridColumn.h"
 #include "toolkit/ui/GridGroupingProxy.h"
+#include "toolkit/ui/GridLayoutTarget.h"
 #include "toolkit/ui/GridSortFilterProxy.h"
 #include "toolkit/ui/GridTableModel.h"
 #include "toolkit/ui/GridTypes.h"
