@@ -18,9 +18,9 @@
 #include "conversion/window/WindowMessages.h"
 #include "settings/SettingsFileNames.h"
 #include "settings/SettingsLocations.h"
-#include "settings/UFormSave.h"
 #include "settings/UGridUtils.h"
 #include "settings/VersionText.h"
+#include "settings/placement/UFormSave.h"
 #include "toolkit/db/FormatSettings.h"
 #include "toolkit/ui/DataGrid.h"
 
