@@ -10,7 +10,7 @@
 //
 //   bench_conversion [sqlite|postgresql] [load|apply] [--runs N] [--dir DIR]
 //     DIR holds the SQLite files (default: the temporary folder). Without MORVEL_PG_DIR the
-//     PostgreSQL part starts and stops a server of its own (tests/pg/pgctl.sh).
+//     PostgreSQL part starts and stops a server of its own (scripts/pgctl.sh).
 //   bench_conversion postgresql latency [--delay-ms MS] [--runs N]
 //     The apply one by one and by parameter arrays, straight to the server and through a
 //     relay adding MS milliseconds to every round trip (default 1; 3 runs); not run by default.

@@ -7,7 +7,7 @@
 //
 //   bench_progress [sqlite|postgresql] [--runs N] [--dir DIR]
 //     Runs offscreen unless QT_QPA_PLATFORM says otherwise. Without MORVEL_PG_DIR the
-//     PostgreSQL part starts and stops a server of its own (tests/pg/pgctl.sh).
+//     PostgreSQL part starts and stops a server of its own (scripts/pgctl.sh).
 #include <QApplication>
 #include <QProgressBar>
 #include <QProgressDialog>

@@ -20,9 +20,9 @@ struct TTaxNames {
   const char* loaded;
 };
 constexpr TTaxNames kTaxes[] = {
-    {"ACT_TABLE_TAX", "ACT_TABLE_TAX_NAME", "NEW_TABLE_TAX", "LOADED_TABLE_TAX"},
-    {"ACT_DIRECT_TAX", "ACT_DIRECT_TAX_NAME", "NEW_DIRECT_TAX", "LOADED_DIRECT_TAX"},
-    {"ACT_PURCHASE_TAX", "ACT_PURCHASE_TAX_NAME", "NEW_PURCHASE_TAX", "LOADED_PURCHASE_TAX"}};
+    {fields::kActTableTax, fields::kActTableTaxName, fields::kNewTableTax, "LOADED_TABLE_TAX"},
+    {fields::kActDirectTax, fields::kActDirectTaxName, fields::kNewDirectTax, "LOADED_DIRECT_TAX"},
+    {fields::kActPurchaseTax, fields::kActPurchaseTaxName, fields::kNewPurchaseTax, "LOADED_PURCHASE_TAX"}};
 constexpr size_t kTable = 0;  // the table-service tax, first in kTaxes
 
 void SetRate(dac::TDACSQL& statement, const TRegionConversion& region) {
@@ -41,11 +41,11 @@ TApplyRun::TApplyRun(TConversion& owner, const TPriceRule& rule)
     : owner_(owner),
       products_(owner.MDProducts),
       rule_(rule),
-      productCode_(products_.FieldByName("PRODUCT_CODE")),
-      familyCode_(products_.FieldByName("FAMILY_CODE")),
-      subfamilyCode_(products_.FieldByName("SUBFAMILY_CODE")),
-      modify_(products_.FieldByName("MODIFY")),
-      timeModified_(owner.MDModified.FieldByName("TIME_MODIFIED")) {
+      productCode_(products_.FieldByName(fields::kProductCode)),
+      familyCode_(products_.FieldByName(fields::kFamilyCode)),
+      subfamilyCode_(products_.FieldByName(fields::kSubfamilyCode)),
+      modify_(products_.FieldByName(fields::kModify)),
+      timeModified_(owner.MDModified.FieldByName(fields::kTimeModified)) {
   for (const TTaxNames& tax : kTaxes)
     taxFields_.push_back({&products_.FieldByName(tax.current),
                           &products_.FieldByName(tax.currentName),
@@ -176,8 +176,8 @@ void TApplyRun::WriteRowStatements() {
 }
 
 std::string TApplyRun::ProductText() const {
-  return products_.FieldByName("PRODUCT_USERCODE").AsString() + " - " +
-         products_.FieldByName("PRODUCT_NAME").AsString();
+  return products_.FieldByName(fields::kProductUserCode).AsString() + " - " +
+         products_.FieldByName(fields::kProductName).AsString();
 }
 
 TProductConversion TApplyRun::Conversion() {

@@ -15,20 +15,18 @@ namespace conversion {
 
 namespace {
 
-constexpr std::string_view kNewTaxFields[] = {"NEW_TABLE_TAX", "NEW_DIRECT_TAX", "NEW_PURCHASE_TAX"};
-
 // The fields of the before-post rule: a chosen code marks the row.
 struct TMarkRuleFields {
-  db::TField* chosen[std::size(kNewTaxFields)];
+  db::TField* chosen[std::size(fields::kNewTaxes)];
   db::TField* modify;
 };
 
 TMarkRuleFields MarkRuleFields(db::TDataSet& table) {
-  TMarkRuleFields fields{};
-  for (size_t i = 0; i < std::size(kNewTaxFields); ++i)
-    fields.chosen[i] = &table.FieldByName(kNewTaxFields[i]);
-  fields.modify = &table.FieldByName("MODIFY");
-  return fields;
+  TMarkRuleFields rule{};
+  for (size_t i = 0; i < std::size(fields::kNewTaxes); ++i)
+    rule.chosen[i] = &table.FieldByName(fields::kNewTaxes[i]);
+  rule.modify = &table.FieldByName(fields::kModify);
+  return rule;
 }
 
 void ApplyMarkRule(const TMarkRuleFields& fields) {
@@ -148,7 +146,7 @@ int TConversion::CountProducts() {
 }
 
 int TConversion::CountMarked() const {
-  const int modify = MDProducts.FieldByName("MODIFY").Index();
+  const int modify = MDProducts.FieldByName(fields::kModify).Index();
   int marked = 0;
   for (int row = 0; row < MDProducts.RowCount(); ++row) {
     const db::Variant mark = MDProducts.CellValue(row, modify);
@@ -162,9 +160,9 @@ void TConversion::MDProductsBeforePost(db::TDataSet& table) {
 }
 
 bool TConversion::IsEditableField(const std::string& fieldName) {
-  for (const std::string_view name : kNewTaxFields)
+  for (const std::string_view name : fields::kNewTaxes)
     if (db::SameName(name, fieldName)) return true;
-  return db::SameName("MODIFY", fieldName);
+  return db::SameName(fields::kModify, fieldName);
 }
 
 db::Variant TConversion::ActionOpApplyAllExecute(const TShownRows& grid) {
@@ -174,15 +172,15 @@ db::Variant TConversion::ActionOpApplyAllExecute(const TShownRows& grid) {
   if (!IsEditableField(fieldName)) return focusedKey;
   TViewSuspension suspended(MDProducts);
   MDProducts.CheckBrowseMode();
-  if (!MDProducts.Locate("PRODUCT_CODE", focusedKey)) return focusedKey;
+  if (!MDProducts.Locate(fields::kProductCode, focusedKey)) return focusedKey;
   const db::Variant value = MDProducts.FieldByName(fieldName).AsVariant();
   for (const db::Variant& key : grid.ShownKeys()) {
-    if (!MDProducts.Locate("PRODUCT_CODE", key)) continue;
+    if (!MDProducts.Locate(fields::kProductCode, key)) continue;
     MDProducts.Edit();
     MDProducts.FieldByName(fieldName).SetAsVariant(value);
     MDProducts.Post();
   }
-  MDProducts.Locate("PRODUCT_CODE", focusedKey);
+  MDProducts.Locate(fields::kProductCode, focusedKey);
   return focusedKey;
 }
 

@@ -9,6 +9,7 @@
 #include "conversion/PriceRule.h"
 #include "conversion/RegionTaxes.h"
 #include "conversion/StoredDecimal.h"
+#include "conversion/WorkingTables.h"
 #include "toolkit/db/VariantConvert.h"
 
 namespace conversion {
@@ -71,7 +72,7 @@ class TPreviewWalk {
 
   TPricePreview Walk(const std::function<std::string(int32_t)>& taxName) {
     TPricePreview preview;
-    const int modify = Field("MODIFY");
+    const int modify = Field(fields::kModify);
     // By row index: the cursor, and with it the grid's focus, stays where it is.
     for (int row = 0; row < products_.RowCount(); ++row) {
       if (IntegerCell(products_, row, modify) != 1) continue;
@@ -92,22 +93,22 @@ class TPreviewWalk {
     return db::VarToStr(products_.CellValue(row, Field(field)));
   }
   std::string ProductText(int row) {
-    return Text(row, "PRODUCT_USERCODE") + " - " + Text(row, "PRODUCT_NAME");
+    return Text(row, fields::kProductUserCode) + " - " + Text(row, fields::kProductName);
   }
 
   void Product(int row, TPricePreview& preview) {
-    const TProductConversion conversion = rule_.For(IntegerCell(products_, row, Field("ACT_TABLE_TAX")),
-                                                    IntegerCell(products_, row, Field("NEW_TABLE_TAX")));
+    const TProductConversion conversion = rule_.For(IntegerCell(products_, row, Field(fields::kActTableTax)),
+                                                    IntegerCell(products_, row, Field(fields::kNewTableTax)));
     if (!conversion.SkippedRegions.empty())
       preview.Notes.Skipped.push_back({ProductText(row), conversion.SkippedRegions});
     TPriceChange change;
-    change.ProductCode = IntegerCell(products_, row, Field("PRODUCT_CODE"));
-    change.FamilyCode = IntegerCell(products_, row, Field("FAMILY_CODE"));
-    change.SubfamilyCode = IntegerCell(products_, row, Field("SUBFAMILY_CODE"));
-    change.UserCode = Text(row, "PRODUCT_USERCODE");
-    change.Name = Text(row, "PRODUCT_NAME");
-    change.FamilyName = Text(row, "FAMILY_NAME");
-    change.SubfamilyName = Text(row, "SUBFAMILY_NAME");
+    change.ProductCode = IntegerCell(products_, row, Field(fields::kProductCode));
+    change.FamilyCode = IntegerCell(products_, row, Field(fields::kFamilyCode));
+    change.SubfamilyCode = IntegerCell(products_, row, Field(fields::kSubfamilyCode));
+    change.UserCode = Text(row, fields::kProductUserCode);
+    change.Name = Text(row, fields::kProductName);
+    change.FamilyName = Text(row, fields::kFamilyName);
+    change.SubfamilyName = Text(row, fields::kSubfamilyName);
     for (const TRegionConversion& region : conversion.Regions) {
       change.Region = region.Region;
       change.OldPercent = region.Rates.Old;

@@ -9,6 +9,7 @@
 
 #include "conversion/Conversion.h"
 #include "conversion/ViewSuspension.h"
+#include "conversion/WorkingTables.h"
 #include "dac/odbc/ODBCError.h"
 #include "toolkit/db/VariantConvert.h"
 
@@ -16,9 +17,7 @@ namespace conversion {
 
 namespace {
 
-constexpr const char* kCurrentFields[] = {"ACT_TABLE_TAX", "ACT_DIRECT_TAX", "ACT_PURCHASE_TAX"};
-constexpr const char* kChosenFields[] = {"NEW_TABLE_TAX", "NEW_DIRECT_TAX", "NEW_PURCHASE_TAX"};
-constexpr size_t kTaxes = std::size(kCurrentFields);
+constexpr size_t kTaxes = std::size(fields::kActTaxes);
 
 int32_t IntOf(const db::Variant& value) {
   return value.IsNullOrEmpty() ? 0 : db::VarToInt(value);
@@ -27,11 +26,11 @@ int32_t IntOf(const db::Variant& value) {
 // The columns of MDProducts a choice lives in, by index.
 struct TChoiceColumns {
   explicit TChoiceColumns(const db::TMemTable& products)
-      : product(products.FieldByName("PRODUCT_CODE").Index()),
-        mark(products.FieldByName("MODIFY").Index()) {
+      : product(products.FieldByName(fields::kProductCode).Index()),
+        mark(products.FieldByName(fields::kModify).Index()) {
     for (size_t i = 0; i < kTaxes; ++i) {
-      current[i] = products.FieldByName(kCurrentFields[i]).Index();
-      chosen[i] = products.FieldByName(kChosenFields[i]).Index();
+      current[i] = products.FieldByName(fields::kActTaxes[i]).Index();
+      chosen[i] = products.FieldByName(fields::kNewTaxes[i]).Index();
     }
   }
   int product, mark, current[kTaxes], chosen[kTaxes];
@@ -162,7 +161,7 @@ void TConversion::UndoTransaction() {
 std::set<int32_t> TConversion::UndoneLogProducts() const {
   std::set<int32_t> products;
   if (!MDModified.Active()) return products;
-  const int product = MDModified.FieldByName("PRODUCT_CODE").Index();
+  const int product = MDModified.FieldByName(fields::kProductCode).Index();
   for (int row = committedLogRows_; row < MDModified.RowCount(); ++row)
     products.insert(IntOf(MDModified.CellValue(row, product)));
   return products;

@@ -38,6 +38,15 @@ TStoredLayout ReadStoredLayout(const QDomElement& gridElement) {
   return {Base64Decode(layout.text().toStdString()), ParseGridMode(mode.text())};
 }
 
+// Bytes the grid cannot read make a damaged settings entry like any other.
+void ApplyStoredLayout(ui::TGridLayoutTarget& grid, const std::string& layout) {
+  try {
+    grid.ApplyLayout(layout);
+  } catch (const ui::EGridLayoutError& error) {
+    throw ESettingsError(error.what());
+  }
+}
+
 }  // namespace
 
 std::string GridLayoutPath(const std::string& fileName) {
@@ -48,7 +57,7 @@ std::string GridElementName(const std::string& key) {
   return "GRID_" + std::to_string(GridKeyHash(key));
 }
 
-void SaveGridLayout(const TGridLayoutTarget& grid, const std::string& key, const std::string& fileName) {
+void SaveGridLayout(const ui::TGridLayoutTarget& grid, const std::string& key, const std::string& fileName) {
   std::string path = GridLayoutPath(fileName);
   QString elementName = QString::fromStdString(GridElementName(key));
   std::string layout = grid.SaveLayout();
@@ -62,7 +71,7 @@ void SaveGridLayout(const TGridLayoutTarget& grid, const std::string& key, const
   SaveLayoutDocument(document, path);
 }
 
-bool RestoreGridLayout(TGridLayoutTarget& grid, const std::string& key, const std::string& fileName) {
+bool RestoreGridLayout(ui::TGridLayoutTarget& grid, const std::string& key, const std::string& fileName) {
   std::optional<QDomDocument> document = LoadLayoutDocument(GridLayoutPath(fileName));
   if (!document) return false;
   QDomElement root = document->documentElement();
@@ -70,13 +79,13 @@ bool RestoreGridLayout(TGridLayoutTarget& grid, const std::string& key, const st
   QDomElement gridElement = ChildElement(root, QString::fromStdString(GridElementName(key)));
   if (gridElement.isNull()) return false;
   TStoredLayout stored = ReadStoredLayout(gridElement);
-  grid.ApplyLayout(stored.Layout);
+  ApplyStoredLayout(grid, stored.Layout);
   RemoveUnboundColumns(grid);
   grid.SetGridMode(stored.GridMode);
   return grid.ColumnCount() > 0;
 }
 
-void RemoveUnboundColumns(TGridLayoutTarget& grid) {
+void RemoveUnboundColumns(ui::TGridLayoutTarget& grid) {
   if (!grid.HasDataset()) return;
   std::vector<std::string> fields = grid.DatasetFieldNames();
   auto isField = [&](const std::string& name) {

@@ -10,7 +10,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 
+#include "conversion/WorkingTables.h"
 #include "conversion/window/UPlgExecute.h"
 #include "toolkit/db/DateUtils.h"
 #include "toolkit/db/VariantConvert.h"
@@ -33,60 +36,73 @@ struct TColumnLayout {
 
 // The band "Actual": what the product is today, read-only.
 const TColumnLayout kCurrentColumns[] = {
-    {"CATEGORY_CODE", false, 0, "Cód. Categoria"},
-    {"SUBCATEGORY_CODE", false, 0, "Cód. Sub-Categoria"},
-    {"FAMILY_CODE", false, 0, "Cód. Família"},
-    {"SUBFAMILY_CODE", false, 0, "Cód. Sub-Família"},
-    {"CATEGORY_NAME", true, 110, "Categoria"},
-    {"SUBCATEGORY_NAME", true, 110, "Sub-Categoria"},
-    {"FAMILY_NAME", true, 110, "Família"},
-    {"SUBFAMILY_NAME", true, 110, "sub-Família"},
-    {"PRODUCT_CODE", false, 0, "Cód. Artigo"},
-    {"PRODUCT_USERCODE", true, 60, "Cód. Artigo"},
-    {"PRODUCT_NAME", true, 140, "Artigo"},
-    {"ACT_TABLE_TAX", false, 70, "IVA Mesa"},
-    {"ACT_DIRECT_TAX", false, 70, "IVA Directo"},
-    {"ACT_PURCHASE_TAX", false, 70, "IVA Compra"},
-    {"ACT_TABLE_TAX_NAME", true, 70, "IVA Mesa"},
-    {"ACT_DIRECT_TAX_NAME", true, 70, "IVA Directo"},
-    {"ACT_PURCHASE_TAX_NAME", true, 70, "IVA Compra"},
+    {fields::kCategoryCode, false, 0, "Cód. Categoria"},
+    {fields::kSubcategoryCode, false, 0, "Cód. Sub-Categoria"},
+    {fields::kFamilyCode, false, 0, "Cód. Família"},
+    {fields::kSubfamilyCode, false, 0, "Cód. Sub-Família"},
+    {fields::kCategoryName, true, 110, "Categoria"},
+    {fields::kSubcategoryName, true, 110, "Sub-Categoria"},
+    {fields::kFamilyName, true, 110, "Família"},
+    {fields::kSubfamilyName, true, 110, "sub-Família"},
+    {fields::kProductCode, false, 0, "Cód. Artigo"},
+    {fields::kProductUserCode, true, 60, "Cód. Artigo"},
+    {fields::kProductName, true, 140, "Artigo"},
+    {fields::kActTableTax, false, 70, "IVA Mesa"},
+    {fields::kActDirectTax, false, 70, "IVA Directo"},
+    {fields::kActPurchaseTax, false, 70, "IVA Compra"},
+    {fields::kActTableTaxName, true, 70, "IVA Mesa"},
+    {fields::kActDirectTaxName, true, 70, "IVA Directo"},
+    {fields::kActPurchaseTaxName, true, 70, "IVA Compra"},
 };
 
 // The band "Novo": the user's choices.
 const TColumnLayout kNewColumns[] = {
-    {"NEW_TABLE_TAX", true, 70, "IVA Mesa"},
-    {"NEW_DIRECT_TAX", true, 70, "IVA Directo"},
-    {"NEW_PURCHASE_TAX", true, 70, "IVA Compra"},
-    {"MODIFY", true, 60, "Modificar"},
+    {fields::kNewTableTax, true, 70, "IVA Mesa"},
+    {fields::kNewDirectTax, true, 70, "IVA Directo"},
+    {fields::kNewPurchaseTax, true, 70, "IVA Compra"},
+    {fields::kModify, true, 60, "Modificar"},
 };
 
 // Each current tax's name column beside the column that chooses its new code.
 const std::pair<const char*, const char*> kTaxNameColumns[] = {
-    {"ACT_TABLE_TAX_NAME", "NEW_TABLE_TAX"},
-    {"ACT_DIRECT_TAX_NAME", "NEW_DIRECT_TAX"},
-    {"ACT_PURCHASE_TAX_NAME", "NEW_PURCHASE_TAX"},
+    {fields::kActTableTaxName, fields::kNewTableTax},
+    {fields::kActDirectTaxName, fields::kNewDirectTax},
+    {fields::kActPurchaseTaxName, fields::kNewPurchaseTax},
 };
 
 // The column list's names where a caption alone would not tell a column from another of its
 // band: a code beside its name, the internal code beside the user's.
 const std::pair<const char*, const char*> kListCaptions[] = {
-    {"PRODUCT_CODE", "Cód. Artigo (interno)"},
-    {"ACT_TABLE_TAX", "IVA Mesa (código)"},
-    {"ACT_DIRECT_TAX", "IVA Directo (código)"},
-    {"ACT_PURCHASE_TAX", "IVA Compra (código)"},
+    {fields::kProductCode, "Cód. Artigo (interno)"},
+    {fields::kActTableTax, "IVA Mesa (código)"},
+    {fields::kActDirectTax, "IVA Directo (código)"},
+    {fields::kActPurchaseTax, "IVA Compra (código)"},
 };
 
 // The log: captions from the field labels; 0 width is the grid's default.
 const std::pair<const char*, int> kLogColumns[] = {
-    {"ID", 0},           {"PRODUCT_USERCODE", 0}, {"PRODUCT_NAME", 189},
-    {"CATEGORY_NAME", 202}, {"SUBCATEGORY_NAME", 0}, {"FAMILY_NAME", 0},
-    {"SUBFAMILY_NAME", 180}, {"ACT_TABLE_TAX", 0},   {"ACT_DIRECT_TAX", 0},
-    {"ACT_PURCHASE_TAX", 0}, {"NEW_TABLE_TAX", 0},   {"NEW_DIRECT_TAX", 0},
-    {"NEW_PURCHASE_TAX", 0}, {"TIME_MODIFIED", 0},
+    {fields::kId, 0},
+    {fields::kProductUserCode, 0},
+    {fields::kProductName, 189},
+    {fields::kCategoryName, 202},
+    {fields::kSubcategoryName, 0},
+    {fields::kFamilyName, 0},
+    {fields::kSubfamilyName, 180},
+    {fields::kActTableTax, 0},
+    {fields::kActDirectTax, 0},
+    {fields::kActPurchaseTax, 0},
+    {fields::kNewTableTax, 0},
+    {fields::kNewDirectTax, 0},
+    {fields::kNewPurchaseTax, 0},
+    {fields::kTimeModified, 0},
 };
 
-bool IsTaxCode(const std::string& field) {
-  return field.find("_TAX") != std::string::npos && field.find("NAME") == std::string::npos;
+// The log shows each tax code by its tax's name.
+bool IsTaxCode(std::string_view field) {
+  auto among = [field](const auto& names) {
+    return std::any_of(std::begin(names), std::end(names), [field](const char* name) { return field == name; });
+  };
+  return among(fields::kActTaxes) || among(fields::kNewTaxes);
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
@@ -189,7 +205,7 @@ void TPlgExecuteFRM::BuildMainGrid() {
   Grid_ = new ui::TDataGrid(TS_Preview_);
   Grid_->setObjectName("Grid");
   Grid_->SetDataSource(&DS_MDProducts_);
-  Grid_->SetKeyFieldNames("PRODUCT_CODE");
+  Grid_->SetKeyFieldNames(fields::kProductCode);
   Grid_->SetImmediatePost(true);
   ui::TGridBand& current = Grid_->AddBand("Actual");
   current.SetColor(QColor(192, 220, 192));
@@ -206,7 +222,7 @@ void TPlgExecuteFRM::BuildMainGrid() {
     ui::TGridColumn& column = Grid_->AddColumn(layout.field, QString::fromUtf8(layout.caption), chosen.Index());
     column.SetVisible(layout.shown);
     column.SetWidth(layout.width);
-    if (std::string(layout.field) == "MODIFY")
+    if (std::string(layout.field) == fields::kModify)
       column.SetCheckBox();
     else
       column.SetLookup(&DS_LkIvas_, "CODE", "NAME");
@@ -226,14 +242,15 @@ void TPlgExecuteFRM::BuildLogGrid() {
   GridModified_ = new ui::TDataGrid(TS_Modified_);
   GridModified_->setObjectName("GridModified");
   GridModified_->SetDataSource(&DS_MDModified_);
-  GridModified_->SetKeyFieldNames("ID;PRODUCT_CODE;TIME_MODIFIED");
+  GridModified_->SetKeyFieldNames(std::string(fields::kId) + ";" + fields::kProductCode + ";" +
+                                  fields::kTimeModified);
   for (const auto& [field, width] : kLogColumns) {
     const db::TField* source = engine_.MDModified.FindField(field);
     const QString caption = QString::fromStdString(source ? source->DisplayLabel() : field);
     ui::TGridColumn& column = GridModified_->AddColumn(field, caption);
     column.SetWidth(width);
     if (IsTaxCode(field)) column.SetLookup(&DS_LkIvas_, "CODE", "NAME");
-    if (std::string(field) == "TIME_MODIFIED") column.OnGetText = HoursAndMinutes;
+    if (std::string(field) == fields::kTimeModified) column.OnGetText = HoursAndMinutes;
     column.SetReadOnly(true);
   }
   ActionExportLog_ = GridModified_->PopupMenu()->addAction(QString::fromUtf8("Exportar…"));

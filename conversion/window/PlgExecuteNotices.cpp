@@ -2,6 +2,7 @@
 // click to clear them, and the products counted under the grid.
 #include <QVBoxLayout>
 
+#include "conversion/WorkingTables.h"
 #include "conversion/window/ProductStatusLine.h"
 #include "conversion/window/UPlgExecute.h"
 #include "toolkit/ui/DataGrid.h"
@@ -13,7 +14,7 @@ void TPlgExecuteFRM::BuildGridNotices() {
   auto* page = qobject_cast<QVBoxLayout*>(TS_Preview_->layout());
   FilterBar_ = new ui::TGridFilterBar(Grid_, TS_Preview_);
   page->insertWidget(0, FilterBar_);
-  LBL_Status_ = new TProductStatusLine(*Grid_, "MODIFY", TS_Preview_);
+  LBL_Status_ = new TProductStatusLine(*Grid_, fields::kModify, TS_Preview_);
   page->addWidget(LBL_Status_);
 }
 

@@ -9,6 +9,7 @@
 
 #include "QuenTranslate/QuenDictionary.h"
 #include "conversion/ViewSuspension.h"
+#include "conversion/WorkingTables.h"
 #include "conversion/window/CommandProgress.h"
 #include "conversion/window/ExportFileDialog.h"
 #include "conversion/window/GridShownRows.h"
@@ -18,9 +19,9 @@
 #include "conversion/window/WindowMessages.h"
 #include "settings/SettingsFileNames.h"
 #include "settings/SettingsLocations.h"
-#include "settings/UFormSave.h"
 #include "settings/UGridUtils.h"
 #include "settings/VersionText.h"
+#include "settings/placement/UFormSave.h"
 #include "toolkit/db/FormatSettings.h"
 #include "toolkit/ui/DataGrid.h"
 
@@ -203,7 +204,7 @@ void TPlgExecuteFRM::BTN_PreviewClick() {
 void TPlgExecuteFRM::BTN_ApplyClick() {
   bool ran = false;
   const ui::TRowKey focus = Grid_->FocusedRowKey();
-  const std::vector<int> hiddenMarked = MarkedHiddenRows(*Grid_, "MODIFY");
+  const std::vector<int> hiddenMarked = MarkedHiddenRows(*Grid_, fields::kModify);
   RunCommand([this, &ran] {
     if (!engine_.MDProducts.Active()) return;
     // The log and the tax list reach the grids once, at the end, not once per applied row.
@@ -223,7 +224,7 @@ void TPlgExecuteFRM::BTN_ApplyClick() {
   // The apply walks the whole list: the focus goes back to the product the user was on.
   if (!focus.empty()) Grid_->FocusRowByKey(focus);
   TApplySummary summary = engine_.LastSummary();
-  summary.AppliedHidden = CountUnmarked(*Grid_, hiddenMarked, "MODIFY");
+  summary.AppliedHidden = CountUnmarked(*Grid_, hiddenMarked, fields::kModify);
   const QString text = QString::fromStdString(::Translate(ApplySummaryText(summary)));
   if (summary.StoppedAt.empty())
     QMessageBox::information(this, Translated(kCaptionInformation), text);
@@ -236,7 +237,7 @@ void TPlgExecuteFRM::ActionOpApplyAllExecute() {
   RunCommand(
       [this, &focus] {
         // The command sets the focused field, and the mark by its rule, in the shown rows.
-        ui::TGridFieldChange changing(*Grid_->TableModel(), {Grid_->FocusedFieldName(), "MODIFY"});
+        ui::TGridFieldChange changing(*Grid_->TableModel(), {Grid_->FocusedFieldName(), fields::kModify});
         focus = engine_.ActionOpApplyAllExecute(TGridShownRows(*Grid_));
       },
       kFailedApplyAll);

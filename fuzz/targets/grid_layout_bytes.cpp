@@ -2,7 +2,7 @@
 // bytes go to ApplyLayout of a real grid over an in-memory table: the grid tests' grid, laid
 // out like the conversion window's product grid (two bands, hidden columns, lookups and a
 // check box).
-// Bytes the grid cannot read raise a settings error and change nothing of the grid: column
+// Bytes the grid cannot read raise the grid's layout error and change nothing of the grid: column
 // order, widths, visibility, sort, filters, grouping, the rows it shows. Bytes it reads give a
 // layout that, saved and applied again, to the same grid or to a new one, gives the same grid,
 // and saves to the same bytes.
@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
-#include "settings/SettingsError.h"
 #include "tests/ui/GridWorld.h"
 #include "toolkit/db/DataLink.h"
 #include "toolkit/db/MemTable.h"
 #include "toolkit/ui/DataGrid.h"
+#include "toolkit/ui/GridLayoutError.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string before = StateOf(*grid);
   try {
     grid->ApplyLayout(bytes);
-  } catch (const settings::ESettingsError&) {
+  } catch (const ui::EGridLayoutError&) {
     fuzz::CheckSame(before, StateOf(*grid), "bytes the grid cannot read change nothing");
     grid.reset();
     Settle();

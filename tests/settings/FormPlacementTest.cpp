@@ -10,7 +10,7 @@
 #include "settings/SettingsError.h"
 #include "settings/SettingsFileNames.h"
 #include "settings/SettingsLocations.h"
-#include "settings/UFormSave.h"
+#include "settings/placement/UFormSave.h"
 #include "tests/settings/SettingsTestSupport.h"
 
 namespace {

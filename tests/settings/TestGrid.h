@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/GridLayoutTarget.h"
+#include "toolkit/ui/GridLayoutTarget.h"
 
 namespace settingstest {
 
@@ -17,7 +17,7 @@ struct TTestColumn {
   bool operator==(const TTestColumn&) const = default;
 };
 
-class TTestGrid : public settings::TGridLayoutTarget {
+class TTestGrid : public ui::TGridLayoutTarget {
  public:
   std::vector<TTestColumn> Columns;
   std::string Filter;

@@ -5,6 +5,7 @@
 #include "settings/SettingsError.h"
 #include "settings/UGridUtils.h"
 #include "tests/ui/GridFixture.h"
+#include "toolkit/ui/GridLayoutError.h"
 #include "toolkit/ui/GridLayoutFormat.h"
 
 namespace uitest {
@@ -88,7 +89,7 @@ TEST_F(LayoutTest, BytesItCannotReadChangeNothing) {
       replaced("\"text\":\"r\"", "\"text\":null"),
   };
   for (const std::string& bytes : cases) {
-    EXPECT_THROW(other->ApplyLayout(bytes), settings::ESettingsError) << bytes;
+    EXPECT_THROW(other->ApplyLayout(bytes), ui::EGridLayoutError) << bytes;
     EXPECT_EQ(State(*other), before) << bytes;
   }
 }

@@ -15,8 +15,8 @@
 #include <ostream>
 
 #include "conversion/window/UPlgExecute.h"
-#include "settings/FormPlacement.h"
 #include "settings/IniDocument.h"
+#include "settings/placement/FormPlacement.h"
 #include "tests/support/TestDatabases.h"
 
 QT_BEGIN_NAMESPACE

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "settings/GridLayoutTarget.h"
 #include "toolkit/ui/BandedHeaderView.h"
 #include "toolkit/ui/GridColumn.h"
 #include "toolkit/ui/GridGroupingProxy.h"
+#include "toolkit/ui/GridLayoutTarget.h"
 #include "toolkit/ui/GridSortFilterProxy.h"
 #include "toolkit/ui/GridTableModel.h"
 #include "toolkit/ui/GridTypes.h"
@@ -29,7 +29,7 @@ class TGridFilterPopup;
 class TGridColumnList;
 class TGridDelegate;
 
-class TDataGrid : public QWidget, public settings::TGridLayoutTarget {
+class TDataGrid : public QWidget, public TGridLayoutTarget {
   Q_OBJECT
 
  public:
@@ -116,7 +116,7 @@ class TDataGrid : public QWidget, public settings::TGridLayoutTarget {
   // The table row of a view index; -1 for group rows.
   int TableRowOf(const QModelIndex& viewIndex) const;
 
-  // ---- settings::TGridLayoutTarget
+  // ---- TGridLayoutTarget
   std::string SaveLayout() const override;
   void ApplyLayout(const std::string& layout) override;
   std::string ColumnFieldName(int index) const override;

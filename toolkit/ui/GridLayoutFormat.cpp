@@ -5,7 +5,7 @@
 #include <QJsonObject>
 #include <cmath>
 
-#include "settings/SettingsError.h"
+#include "toolkit/ui/GridLayoutError.h"
 
 namespace ui {
 namespace {
@@ -14,7 +14,7 @@ constexpr const char* kFormat = "morvel.grid";
 constexpr int kVersion = 1;
 
 [[noreturn]] void Fail(const std::string& what) {
-  throw settings::ESettingsError("Not a grid layout: " + what);
+  throw EGridLayoutError("Not a grid layout: " + what);
 }
 
 QJsonValue Member(const QJsonObject& object, const char* name, QJsonValue::Type type) {

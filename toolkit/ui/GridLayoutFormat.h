@@ -27,7 +27,7 @@ struct TGridLayoutState {
 };
 
 std::string WriteGridLayout(const TGridLayoutState& state);
-// Raises settings::ESettingsError for anything but a layout this format wrote.
+// Raises EGridLayoutError for anything but a layout this format wrote.
 TGridLayoutState ReadGridLayout(const std::string& bytes);
 
 }  // namespace ui

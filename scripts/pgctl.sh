@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# pgctl.sh start|stop DIR: a throw-away PostgreSQL server on loopback for the suite.
+# pgctl.sh start|stop DIR: a throw-away PostgreSQL server on loopback for the suite and the
+# benchmarks.
 # DIR/port holds the port once the server answers; user morvel, password morvel,
 # database morvel_test. The server's own files live in a fresh folder under /tmp that the
 # postgres account can reach wherever DIR is (DIR/datadir names it).

@@ -1,10 +1,10 @@
-#include "settings/PendingFrame.h"
+#include "settings/placement/PendingFrame.h"
 
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
 
-#include "settings/FormPlacement.h"
+#include "settings/placement/FormPlacement.h"
 
 namespace settings {
 namespace {

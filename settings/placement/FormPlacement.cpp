@@ -1,4 +1,4 @@
-#include "settings/FormPlacement.h"
+#include "settings/placement/FormPlacement.h"
 
 #include <QGuiApplication>
 #include <QRect>
@@ -7,8 +7,8 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "settings/PendingFrame.h"
 #include "settings/SettingsError.h"
+#include "settings/placement/PendingFrame.h"
 
 namespace settings {
 namespace {

@@ -1,13 +1,13 @@
-#include "settings/UFormSave.h"
+#include "settings/placement/UFormSave.h"
 
 #include <QWidget>
 
-#include "settings/FormPlacement.h"
 #include "settings/IniDocument.h"
 #include "settings/SettingsError.h"
 #include "settings/SettingsFileNames.h"
 #include "settings/SettingsLocations.h"
 #include "settings/TextFile.h"
+#include "settings/placement/FormPlacement.h"
 
 namespace settings {
 namespace {

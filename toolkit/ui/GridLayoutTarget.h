@@ -1,10 +1,12 @@
 #pragma once
-// What the layout store needs of a data grid. The Qt data grid implements it; the layout
+// What a layout store needs of a data grid. The Qt data grid implements it; the layout
 // bytes are the grid's own format, read back only by the same grid.
 #include <string>
 #include <vector>
 
-namespace settings {
+#include "toolkit/ui/GridLayoutError.h"
+
+namespace ui {
 
 class TGridLayoutTarget {
  public:
@@ -14,7 +16,7 @@ class TGridLayoutTarget {
   virtual std::string SaveLayout() const = 0;
   // Applies bytes from SaveLayout, filter and summary included: columns the layout does not
   // name stay visible, columns it names that the grid lacks are not created. All or nothing:
-  // bytes it cannot read throw and leave the grid as it was.
+  // bytes it cannot read throw (the Qt data grid: EGridLayoutError) and leave the grid as it was.
   virtual void ApplyLayout(const std::string& layout) = 0;
 
   virtual int ColumnCount() const = 0;
@@ -32,4 +34,4 @@ class TGridLayoutTarget {
   virtual void SetGridMode(bool value) = 0;
 };
 
-}  // namespace settings
+}  // namespace ui
