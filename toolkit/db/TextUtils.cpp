@@ -108,6 +108,13 @@ std::string TrimRightSpaces(std::string_view text) {
   return std::string(text.substr(0, end));
 }
 
+std::string_view TrimWhiteSpace(std::string_view text) {
+  const char* blanks = " \t\r\n";
+  size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {

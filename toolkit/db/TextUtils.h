@@ -19,6 +19,8 @@ std::string Utf8CutToBytes(std::string_view text, size_t maxBytes);
 std::string Utf8UpperCase(std::string_view text);
 // The text without trailing blanks.
 std::string TrimRightSpaces(std::string_view text);
+// The text without leading and trailing blanks, tabs and line breaks.
+std::string_view TrimWhiteSpace(std::string_view text);
 // Names of fields and parameters compare without regard to ASCII case.
 bool SameName(std::string_view a, std::string_view b);
 

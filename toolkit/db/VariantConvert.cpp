@@ -91,12 +91,12 @@ TBcdRecord parseBcd(const std::string& text, char separator) {
       digits += c;
       if (seenPoint) ++places;
     } else {
-      throw EConvertError("'" + text + "' is not a valid BCD value");
+      RaiseNotValid(text, "BCD value");
     }
   }
   while (digits.size() > 1 && digits[0] == '0' && digits.size() > places + 1) digits.erase(0, 1);
   if (digits.empty()) digits = "0";
-  if (digits.size() > 64 || places > 63) throw EConvertError("'" + text + "' is not a valid BCD value");
+  if (digits.size() > 64 || places > 63) RaiseNotValid(text, "BCD value");
   bcd.Precision = static_cast<uint8_t>(digits.size());
   bcd.SignAndPlaces = static_cast<uint8_t>(places | (negative ? 0x80 : 0));
   for (size_t i = 0; i < digits.size(); ++i) {
