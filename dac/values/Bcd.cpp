@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "dac/odbc/DACConsts.h"
-#include "toolkit/db/DateUtils.h"
 #include "toolkit/db/FormatSettings.h"
+#include "toolkit/db/NumberText.h"
 
 namespace dac {
 

@@ -6,6 +6,7 @@
 
 #include "toolkit/db/DateUtils.h"
 #include "toolkit/db/FormatSettings.h"
+#include "toolkit/db/NumberText.h"
 
 namespace {
 

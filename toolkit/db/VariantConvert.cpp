@@ -8,6 +8,7 @@
 
 #include "toolkit/db/DateUtils.h"
 #include "toolkit/db/FormatSettings.h"
+#include "toolkit/db/NumberText.h"
 #include "toolkit/db/TextUtils.h"
 
 namespace db {

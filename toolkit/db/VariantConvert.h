@@ -1,7 +1,7 @@
 #pragma once
 // Conversions of the dynamic value to and from the plain types. Text forms of numbers and
-// dates follow the module's format settings (DateUtils.h). Every failed conversion raises
-// EConvertError, which Locate relies on to tell "no match" from real errors.
+// dates follow the module's format settings (NumberText.h, DateUtils.h). Every failed
+// conversion raises EConvertError, which Locate relies on to tell "no match" from real errors.
 #include <cstdint>
 #include <string>
 
