@@ -215,4 +215,17 @@ TEST(DateUtils, StrToIntReadsDecimalIntegers) {
   }
 }
 
+TEST(NumberText, TryStrToIntAnswersWhereStrToIntRaises) {
+  int32_t value = 0;
+  EXPECT_TRUE(db::TryStrToInt(" 25 ", value));
+  EXPECT_EQ(value, 25);
+  for (std::string text : {"", "12a", "1.5", "2147483648"}) {
+    EXPECT_FALSE(db::TryStrToInt(text, value)) << text;
+    EXPECT_EQ(value, 25) << text;
+  }
+  int64_t wide = 0;
+  EXPECT_FALSE(db::TryStrToInt64("12a", wide));
+  EXPECT_EQ(wide, 0);
+}
+
 }  // namespace

@@ -66,23 +66,38 @@ double StrToFloat(const std::string& text) {
   return value;
 }
 
-int64_t StrToInt64(const std::string& text) {
+bool TryStrToInt64(const std::string& text, int64_t& value) {
   std::string_view s = TrimWhiteSpace(text);
   bool plus = !s.empty() && s.front() == '+';
   if (plus) s.remove_prefix(1);
   if (s.empty() || s.front() == '+' || (s.front() == '-' && (plus || s.size() == 1)))
-    RaiseNotValid(text, "integer value");
+    return false;
+  int64_t read = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), read);
+  if (ec != std::errc() || end != s.data() + s.size()) return false;
+  value = read;
+  return true;
+}
+
+bool TryStrToInt(const std::string& text, int32_t& value) {
+  int64_t wide = 0;
+  if (!TryStrToInt64(text, wide) || wide < std::numeric_limits<int32_t>::min() ||
+      wide > std::numeric_limits<int32_t>::max())
+    return false;
+  value = int32_t(wide);
+  return true;
+}
+
+int64_t StrToInt64(const std::string& text) {
   int64_t value = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size()) RaiseNotValid(text, "integer value");
+  if (!TryStrToInt64(text, value)) RaiseNotValid(text, "integer value");
   return value;
 }
 
 int32_t StrToInt(const std::string& text) {
-  int64_t value = StrToInt64(text);
-  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-    RaiseNotValid(text, "integer value");
-  return int32_t(value);
+  int32_t value = 0;
+  if (!TryStrToInt(text, value)) RaiseNotValid(text, "integer value");
+  return value;
 }
 
 }  // namespace db

@@ -10,8 +10,13 @@ std::string FloatToStr(double value);
 // Reads a floating-point number written with the module's decimal separator; surrounding
 // blanks are allowed. Raises EConvertError.
 double StrToFloat(const std::string& text);
-// Decimal integers; surrounding blanks are allowed. Raise EConvertError (also on overflow).
+// Decimal integers with an optional sign; surrounding blanks are allowed. Raise
+// EConvertError (also on overflow).
 int32_t StrToInt(const std::string& text);
 int64_t StrToInt64(const std::string& text);
+// The same reading, false (value untouched) where those raise; command lines read their
+// whole numbers with it too.
+bool TryStrToInt(const std::string& text, int32_t& value);
+bool TryStrToInt64(const std::string& text, int64_t& value);
 
 }  // namespace db
