@@ -8,7 +8,7 @@
 #include "dac/connection/ODBCEnvironment.h"
 #include "dac/odbc/ODBCError.h"
 #include "dac/connection/ODBCLists.h"
-#include "dac/odbc/Utf8.h"
+#include "toolkit/db/TextUtils.h"
 
 namespace dac {
 namespace {
@@ -87,7 +87,7 @@ void TODBCConnection::DoConnect() {
     throw;
   }
   completed[sizeof completed - 1] = 0;
-  SemicolonTextToStrings(DropPartialCharacter(completed), params_);
+  SemicolonTextToStrings(db::DropPartialCharacter(completed), params_);
   KeepDriverEntry(working);
 }
 

@@ -10,6 +10,7 @@
 #include "dac/values/ODBCValueConsts.h"
 #include "toolkit/db/DateUtils.h"
 #include "toolkit/db/NumberText.h"
+#include "toolkit/db/TextUtils.h"
 #include "toolkit/db/VariantConvert.h"
 
 namespace dac {

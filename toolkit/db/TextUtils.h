@@ -14,6 +14,15 @@ size_t Utf8Length(std::string_view text);
 std::string Utf8CutToChars(std::string_view text, size_t maxChars);
 // The longest prefix of at most maxBytes bytes that ends on a character boundary.
 std::string Utf8CutToBytes(std::string_view text, size_t maxBytes);
+// Drops a character left incomplete at the end of text (by a fixed-size buffer).
+std::string DropPartialCharacter(std::string text);
+// The longest prefix of text that has at most maxBytes bytes and ends on a character boundary.
+std::string CutToBytes(const std::string& text, size_t maxBytes);
+// Text from outside (a driver's message) as valid UTF-8: a character left incomplete at the
+// end is dropped, and every other byte that starts no valid sequence becomes U+FFFD.
+std::string ValidUtf8(const std::string& text);
+std::string Utf16ToUtf8(const std::u16string& text);
+std::u16string Utf8ToUtf16(const std::string& text);
 // Upper case of every character (ASCII, Latin-1 and Latin Extended-A letters, then the C
 // library's wide mapping), independent of the process locale.
 std::string Utf8UpperCase(std::string_view text);

@@ -37,7 +37,4 @@ TBcdRecord StrToBcd(const std::string& text);
 double BcdToDouble(const TBcdRecord& value);
 TBcdRecord DoubleToBcd(double value);
 
-std::string Utf16ToUtf8(const std::u16string& text);
-std::u16string Utf8ToUtf16(const std::string& text);
-
 }  // namespace db
