@@ -7,11 +7,12 @@ namespace {
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// Byte length of the character starting at text[pos], never past the end.
+// Byte length of a character by its lead byte; a stray byte counts as one.
 size_t expectedLength(unsigned char lead) {
   return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
 }
 
+// Byte length of the character starting at text[pos], never past the end.
 size_t charLength(std::string_view text, size_t pos) {
   const size_t len = expectedLength(static_cast<unsigned char>(text[pos]));
   size_t n = 1;
@@ -28,7 +29,6 @@ char32_t decode(std::string_view text, size_t pos, size_t len) {
   for (size_t i = 1; i < len; ++i) cp = (cp << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
   return cp;
 }
-
 
 char32_t upper(char32_t cp) {
   if (cp >= 'a' && cp <= 'z') return cp - 32;
@@ -125,17 +125,11 @@ std::string Utf8UpperCase(std::string_view text) {
 std::string DropPartialCharacter(std::string text) {
   size_t end = text.size();
   size_t start = end;
-  while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
+  while (start > 0 && isContinuation(static_cast<unsigned char>(text[start - 1]))) --start;
   if (start == 0) return text;
-  unsigned char lead = static_cast<unsigned char>(text[start - 1]);
-  size_t expected = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  if (expected > 1 && end - (start - 1) < expected) text.resize(start - 1);
+  const size_t expected = expectedLength(static_cast<unsigned char>(text[start - 1]));
+  if (end - (start - 1) < expected) text.resize(start - 1);
   return text;
-}
-
-std::string CutToBytes(const std::string& text, size_t maxBytes) {
-  if (text.size() <= maxBytes) return text;
-  return DropPartialCharacter(text.substr(0, maxBytes));
 }
 
 std::string ValidUtf8(const std::string& text) {
@@ -172,7 +166,7 @@ std::u16string Utf8ToUtf16(const std::string& text) {
   std::u16string out;
   for (size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const size_t len = expectedLength(lead);
     char32_t cp = len == 1 ? lead : lead & (0x7F >> len);
     size_t n = 1;
     for (; n < len && i + n < text.size(); ++n)

@@ -78,7 +78,7 @@ void InsertText(TDACDatabase& database, const std::string& sql, const std::strin
 std::string LongText(size_t size) {
   std::string text;
   while (text.size() < size) text += kBread + " " + std::to_string(text.size()) + "; ";
-  text = db::CutToBytes(text, size);
+  text = db::Utf8CutToBytes(text, size);
   text.append(size - text.size(), 'x');
   return text;
 }
