@@ -43,22 +43,6 @@ bool IsWellFormedRest(const std::string& text, size_t from, char ds) {
          std::count(text.begin() + from, text.end(), ds) <= 1;
 }
 
-// Exponent "e+15" / "e-05" written as "E15" / "E-5", the point as the decimal separator.
-std::string GeneralText(double value, int significantDigits) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  if (value == 0) return "0";
-  char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                 std::chars_format::general, significantDigits);
-  std::string raw(buffer, ec == std::errc() ? end : buffer);
-  size_t e = raw.find('e');
-  std::string result = raw.substr(0, e);
-  std::replace(result.begin(), result.end(), '.', db::FormatSettings().DecimalSeparator);
-  if (e != std::string::npos) result += "E" + std::to_string(std::atoi(raw.c_str() + e + 1));
-  return result;
-}
-
 // Integer and fraction digits of value with 18 significant digits and 11 decimals; false
 // when the integer part needs more than 18 digits.
 bool NumberDigits(double value, std::string& integerPart, std::string& fraction) {
@@ -89,7 +73,7 @@ bool NumberDigits(double value, std::string& integerPart, std::string& fraction)
 std::string NumberText(double value) {
   const db::TFormatSettings& fs = db::FormatSettings();
   std::string integerPart, fraction;
-  if (!NumberDigits(value, integerPart, fraction)) return GeneralText(value, 18);
+  if (!NumberDigits(value, integerPart, fraction)) return db::FloatToGeneral(value, 18);
   std::string grouped;
   for (size_t i = 0; i < integerPart.size(); ++i) {
     if (i > 0 && (integerPart.size() - i) % 3 == 0 && fs.ThousandSeparator != '\0')
@@ -197,7 +181,7 @@ std::string BcdToText(const db::TBcdRecord& bcd) {
 
 double BcdToFloat(const db::TBcdRecord& bcd) { return db::StrToFloat(BcdToText(bcd)); }
 
-void FloatToBcd(double value, db::TBcdRecord& bcd) { TextToBcd(GeneralText(value, 14), bcd); }
+void FloatToBcd(double value, db::TBcdRecord& bcd) { TextToBcd(db::FloatToGeneral(value, 14), bcd); }
 
 void IntToBcd(int32_t value, db::TBcdRecord& bcd) { TextToBcd(std::to_string(value), bcd); }
 

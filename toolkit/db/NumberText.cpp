@@ -13,13 +13,15 @@
 
 namespace db {
 
-std::string FloatToStr(double value) {
+std::string FloatToStr(double value) { return FloatToGeneral(value, 15); }
+
+std::string FloatToGeneral(double value, int significantDigits) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (value == 0) return "0";  // also -0
   char buffer[64];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                 std::chars_format::general, 15);
+                                 std::chars_format::general, significantDigits);
   std::string raw(buffer, ec == std::errc() ? end : buffer);
   std::string result;
   size_t e = raw.find('e');
@@ -31,6 +33,14 @@ std::string FloatToStr(double value) {
     result += "E" + std::to_string(exponent);
   }
   return result;
+}
+
+std::string DropFractionZeros(std::string text, char separator) {
+  const auto point = text.find(separator);
+  if (point == std::string::npos) return text;
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == separator) text.pop_back();
+  return text;
 }
 
 double StrToFloat(const std::string& text) {

@@ -7,6 +7,10 @@ namespace db {
 
 // Shortest general form with up to 15 significant digits and the module's decimal separator.
 std::string FloatToStr(double value);
+// The same with up to significantDigits digits; an exponent is written "E15", "E-5".
+std::string FloatToGeneral(double value, int significantDigits);
+// A number's text without trailing zeros after the separator, nor the separator left bare.
+std::string DropFractionZeros(std::string text, char separator);
 // Reads a floating-point number written with the module's decimal separator; surrounding
 // blanks are allowed. Raises EConvertError.
 double StrToFloat(const std::string& text);

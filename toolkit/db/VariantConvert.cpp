@@ -69,14 +69,6 @@ bool textValue(const Variant& value, std::string& out) {
   return false;
 }
 
-std::string stripFraction(std::string text, char separator) {
-  const auto point = text.find(separator);
-  if (point == std::string::npos) return text;
-  while (text.back() == '0') text.pop_back();
-  if (text.back() == separator) text.pop_back();
-  return text;
-}
-
 TBcdRecord parseBcd(const std::string& text, char separator) {
   TBcdRecord bcd;
   std::string digits;
@@ -203,8 +195,7 @@ TBcdRecord VarToBcd(const Variant& value) {
   std::string text;
   if (textValue(value, text)) return StrToBcd(text);
   if (value.VarType() == TVarType::Currency)
-    return parseBcd(stripFraction(CurrToStr(value.Get<TCurrency>()), FormatSettings().DecimalSeparator),
-                    FormatSettings().DecimalSeparator);
+    return StrToBcd(CurrToStr(value.Get<TCurrency>()));
   return DoubleToBcd(VarToFloat(value));
 }
 
@@ -250,7 +241,7 @@ std::string CurrToStr(TCurrency value) {
   std::snprintf(fraction, sizeof fraction, "%04u", static_cast<unsigned>(magnitude % 10000));
   const char separator = FormatSettings().DecimalSeparator;
   std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000) + separator + fraction;
-  return stripFraction(text, separator);
+  return DropFractionZeros(text, separator);
 }
 
 TCurrency FloatToCurr(double value) {
@@ -302,7 +293,7 @@ TBcdRecord DoubleToBcd(double value) {
   std::string text = buffer;
   if (text.find('e') != std::string::npos) {
     std::snprintf(buffer, sizeof buffer, "%.20f", value);
-    text = stripFraction(buffer, '.');
+    text = DropFractionZeros(buffer, '.');
   }
   return parseBcd(text, '.');
 }
