@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "toolkit/db/Bcd.h"
 #include "toolkit/db/FieldClasses.h"
 #include "toolkit/db/TextUtils.h"
 #include "toolkit/db/VariantConvert.h"

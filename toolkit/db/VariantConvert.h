@@ -31,10 +31,4 @@ std::string CurrToStr(TCurrency value);
 TCurrency FloatToCurr(double value);
 double CurrToFloat(TCurrency value);
 
-// Packed decimal to and from text with the module's decimal separator.
-std::string BcdToStr(const TBcdRecord& value);
-TBcdRecord StrToBcd(const std::string& text);
-double BcdToDouble(const TBcdRecord& value);
-TBcdRecord DoubleToBcd(double value);
-
 }  // namespace db
