@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "dac/odbc/DACConsts.h"
+#include "toolkit/db/Bcd.h"
 #include "toolkit/db/FormatSettings.h"
 #include "toolkit/db/NumberText.h"
 
@@ -13,10 +14,8 @@ namespace dac {
 
 namespace {
 
-constexpr int kMaxPrecision = 64;
+constexpr int kMaxPrecision = db::kBcdMaxDigits;
 constexpr int kMaxTextDecimals = 11;
-constexpr uint8_t kNegativeBit = 0x80;
-constexpr uint8_t kPlacesMask = 0x3F;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -24,16 +23,6 @@ void SetZero(db::TBcdRecord& bcd, uint8_t precision) {
   bcd = db::TBcdRecord{};
   bcd.Precision = precision;
   bcd.SignAndPlaces = 2;
-}
-
-int Nibble(const db::TBcdRecord& bcd, int index) {
-  uint8_t byte = bcd.Digits[index / 2];
-  return index % 2 == 0 ? byte >> 4 : byte & 0x0F;
-}
-
-void SetNibble(db::TBcdRecord& bcd, int index, int digit) {
-  uint8_t& byte = bcd.Digits[index / 2];
-  byte = uint8_t(index % 2 == 0 ? (byte & 0x0F) | (digit << 4) : (byte & 0xF0) | digit);
 }
 
 // A "-" is only a sign where it follows the leading zeros, and a second separator would be
@@ -84,6 +73,12 @@ std::string NumberText(double value) {
   return (value < 0 && !isZero ? "-" : "") + grouped + fs.DecimalSeparator + fraction;
 }
 
+db::TBcdDigits ValidDigits(const db::TBcdRecord& bcd) {
+  db::TBcdDigits value;
+  if (!db::UnpackBcd(bcd, value)) throw EBcdOverflowException(LoadResString(&SBcdOverflow));
+  return value;
+}
+
 }  // namespace
 
 bool TryTextToBcd(const std::string& text, db::TBcdRecord& bcd) {
@@ -123,16 +118,12 @@ bool TryTextToBcd(const std::string& text, db::TBcdRecord& bcd) {
     SetZero(bcd, 10);
     return true;
   }
-  int index = 0;
+  db::TBcdDigits value;
+  value.Negative = negative;
   for (size_t i = cursor; i < cursor + n; ++i)
-    if (text[i] != ds) SetNibble(bcd, index++, text[i] - '0');
-  if (p > 0) {
-    bcd.Precision = uint8_t(n - 1);
-    bcd.SignAndPlaces = uint8_t(n - p);
-  } else {
-    bcd.Precision = uint8_t(n);
-  }
-  if (negative) bcd.SignAndPlaces |= kNegativeBit;
+    if (text[i] != ds) value.Digits += text[i];
+  if (p > 0) value.Places = int(n) - p;
+  bcd = db::PackBcd(value);
   return true;
 }
 
@@ -150,38 +141,22 @@ void TextToBcd(const std::string& text, db::TBcdRecord& bcd) {
 }
 
 std::string BcdToText(const db::TBcdRecord& bcd) {
-  const int precision = bcd.Precision;
-  const int places = bcd.SignAndPlaces & kPlacesMask;
-  bool valid = precision > 0 && precision <= kMaxPrecision && places <= precision;
-  for (int i = 0; valid && i < precision; ++i) valid = Nibble(bcd, i) <= 9;
-  if (!valid) throw EBcdOverflowException(LoadResString(&SBcdOverflow));
-
+  const db::TBcdDigits value = ValidDigits(bcd);
   const char ds = db::FormatSettings().DecimalSeparator;
-  const bool negative = bcd.SignAndPlaces & kNegativeBit;
-  const int d = places > 0 ? precision - places : precision + 1;
-  const bool allFraction = places == precision;
-  std::string text;
-  for (int i = 0; i < precision; ++i) {
-    if ((d > 0 && i == d) || (allFraction && i == 0)) {
-      if (text.empty()) text += '0';
-      text += ds;
-    }
-    int digit = Nibble(bcd, i);
-    if (digit != 0 || !text.empty()) text += char('0' + digit);
-  }
-  if (d > 0 && d < precision)
-    while (text.size() > 1 && text.back() == '0') text.pop_back();
-  if (!text.empty() && text.back() == ds) text.pop_back();
-  if (text.empty()) return "0";
-  if (negative) text.insert(0, 1, '-');
-  const std::string zeroFraction = std::string("0") + ds + "0";
-  if (text == "-0" || text == zeroFraction || text == "-" + zeroFraction) return "0";
-  return text;
+  // A value of fraction digits only keeps its trailing zeros ("0.5000").
+  if (value.Places == int(value.Digits.size()) && value.Digits != "0")
+    return (value.Negative ? "-0" : "0") + (ds + value.Digits);
+  return db::DecimalText(value, ds);
 }
 
-double BcdToFloat(const db::TBcdRecord& bcd) { return db::StrToFloat(BcdToText(bcd)); }
+double BcdToFloat(const db::TBcdRecord& bcd) {
+  ValidDigits(bcd);
+  return db::BcdToDouble(bcd);
+}
 
-void FloatToBcd(double value, db::TBcdRecord& bcd) { TextToBcd(db::FloatToGeneral(value, 14), bcd); }
+void FloatToBcd(double value, db::TBcdRecord& bcd) {
+  TextToBcd(db::FloatToGeneral(value, 14), bcd);
+}
 
 void IntToBcd(int32_t value, db::TBcdRecord& bcd) { TextToBcd(std::to_string(value), bcd); }
 
