@@ -4,19 +4,15 @@
 #include <cstring>
 #include <filesystem>
 
+#include "toolkit/db/NumberText.h"
+
 void RefuseArgument(const std::string& argument) {
   throw TUsageError("unknown or incomplete argument: " + argument);
 }
 
 int WholeNumberArgument(const std::string& option, const std::string& text) {
-  size_t used = 0;
-  int value = 0;
-  try {
-    value = std::stoi(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used == 0 || used != text.size() || value < 1)
+  int32_t value = 0;
+  if (!db::TryStrToInt(text, value) || value < 1)
     throw TUsageError(option + " needs a positive whole number, not '" + text + "'");
   return value;
 }

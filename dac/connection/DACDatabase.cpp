@@ -45,8 +45,8 @@ TDBMSKind TDACDatabase::DBMSKind() {
 // driver then tells the kind, read exactly as a "Driver" line would be.
 std::string TDACDatabase::DriverDescription() {
   std::string driver = LookupParam(Params(), "Driver");
-  std::string dataSource = TrimBlanks(LookupParam(Params(), "DSN"));
-  if (!TrimBlanks(driver).empty() || dataSource.empty() || !Environment()) return driver;
+  std::string dataSource = TrimSpacesAndControls(LookupParam(Params(), "DSN"));
+  if (!TrimSpacesAndControls(driver).empty() || dataSource.empty() || !Environment()) return driver;
   return Environment()->DataSourceDriver(dataSource);
 }
 

@@ -8,7 +8,7 @@
 #include "dac/connection/ODBCEnvironment.h"
 #include "dac/odbc/ODBCError.h"
 #include "dac/connection/ODBCLists.h"
-#include "dac/odbc/Utf8.h"
+#include "toolkit/db/TextUtils.h"
 
 namespace dac {
 namespace {
@@ -87,7 +87,7 @@ void TODBCConnection::DoConnect() {
     throw;
   }
   completed[sizeof completed - 1] = 0;
-  SemicolonTextToStrings(DropPartialCharacter(completed), params_);
+  SemicolonTextToStrings(db::DropPartialCharacter(completed), params_);
   KeepDriverEntry(working);
 }
 
@@ -96,15 +96,15 @@ void TODBCConnection::KeepDriverEntry(const TStrings& working) {
   // without it the parameters could neither reconnect nor open the pool's connections.
   std::string driver = LookupParam(working, "Driver");
   if (driver.empty() || !LookupParam(params_, "Driver").empty() ||
-      !TrimBlanks(LookupParam(params_, "DSN")).empty())
+      !TrimSpacesAndControls(LookupParam(params_, "DSN")).empty())
     return;
   params_.insert(params_.begin(), "Driver=" + driver);
 }
 
 void TODBCConnection::RunLoginStep(TStrings& working) {
-  std::string dataSource = TrimBlanks(LookupParam(working, "DSN"));
+  std::string dataSource = TrimSpacesAndControls(LookupParam(working, "DSN"));
   if (dataSource.empty()) {
-    std::string fileDsn = TrimBlanks(LookupParam(working, "FILEDSN"));
+    std::string fileDsn = TrimSpacesAndControls(LookupParam(working, "FILEDSN"));
     dataSource = fileDsn.substr(fileDsn.find_last_of("/\\:") + 1);
   }
   std::string userName = LookupParam(working, "UID");

@@ -10,7 +10,7 @@ std::string StringsToSemicolonText(const std::vector<std::string>& strings) {
   std::string result;
   for (const std::string& item : strings) {
     if (!result.empty()) result += ';';
-    result += TrimBlanks(item);
+    result += TrimSpacesAndControls(item);
   }
   return result;
 }

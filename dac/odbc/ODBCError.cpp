@@ -7,7 +7,7 @@
 
 #include "dac/odbc/DACConsts.h"
 #include "dac/odbc/ODBCApi.h"
-#include "dac/odbc/Utf8.h"
+#include "toolkit/db/TextUtils.h"
 
 namespace dac {
 
@@ -38,7 +38,7 @@ bool ReadDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT number, T
       continue;
     }
     message.resize(strnlen(message.data(), message.size()));
-    record = {reinterpret_cast<char*>(state), nativeError, ValidUtf8(message)};
+    record = {reinterpret_cast<char*>(state), nativeError, db::ValidUtf8(message)};
     return true;
   }
 }

@@ -7,8 +7,8 @@
 #include "dac/values/ODBCTypeMaps.h"
 #include "dac/values/ODBCValueConsts.h"
 #include "dac/statements/SQLMonitor.h"
-#include "dac/odbc/Utf8.h"
 #include "toolkit/db/FormatSettings.h"
+#include "toolkit/db/TextUtils.h"
 
 namespace dac {
 
@@ -68,7 +68,7 @@ void TODBCCursor::DescribeColumn(SQLUSMALLINT number, TODBCColumn& column,
                                  nullptr, &autoUnique));
   std::string columnName(reinterpret_cast<const char*>(name));
   // A name cut by the buffer loses its incomplete last character, not half of it.
-  if (nameLength >= kNameBufferSize) columnName = DropPartialCharacter(columnName);
+  if (nameLength >= kNameBufferSize) columnName = db::DropPartialCharacter(columnName);
   column.SetName(columnName);
   RemapDriverSQLType(driverKind, dataType);
   RemapHugeSQLType(dataType, columnSize);

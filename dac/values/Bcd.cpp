@@ -6,17 +6,16 @@
 #include <cstdlib>
 
 #include "dac/odbc/DACConsts.h"
-#include "toolkit/db/DateUtils.h"
+#include "toolkit/db/Bcd.h"
 #include "toolkit/db/FormatSettings.h"
+#include "toolkit/db/NumberText.h"
 
 namespace dac {
 
 namespace {
 
-constexpr int kMaxPrecision = 64;
+constexpr int kMaxPrecision = db::kBcdMaxDigits;
 constexpr int kMaxTextDecimals = 11;
-constexpr uint8_t kNegativeBit = 0x80;
-constexpr uint8_t kPlacesMask = 0x3F;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -26,37 +25,11 @@ void SetZero(db::TBcdRecord& bcd, uint8_t precision) {
   bcd.SignAndPlaces = 2;
 }
 
-int Nibble(const db::TBcdRecord& bcd, int index) {
-  uint8_t byte = bcd.Digits[index / 2];
-  return index % 2 == 0 ? byte >> 4 : byte & 0x0F;
-}
-
-void SetNibble(db::TBcdRecord& bcd, int index, int digit) {
-  uint8_t& byte = bcd.Digits[index / 2];
-  byte = uint8_t(index % 2 == 0 ? (byte & 0x0F) | (digit << 4) : (byte & 0xF0) | digit);
-}
-
 // A "-" is only a sign where it follows the leading zeros, and a second separator would be
 // dropped silently while packing: both would give a value the text does not say.
 bool IsWellFormedRest(const std::string& text, size_t from, char ds) {
   return text.find('-', from) == std::string::npos &&
          std::count(text.begin() + from, text.end(), ds) <= 1;
-}
-
-// Exponent "e+15" / "e-05" written as "E15" / "E-5", the point as the decimal separator.
-std::string GeneralText(double value, int significantDigits) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  if (value == 0) return "0";
-  char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                 std::chars_format::general, significantDigits);
-  std::string raw(buffer, ec == std::errc() ? end : buffer);
-  size_t e = raw.find('e');
-  std::string result = raw.substr(0, e);
-  std::replace(result.begin(), result.end(), '.', db::FormatSettings().DecimalSeparator);
-  if (e != std::string::npos) result += "E" + std::to_string(std::atoi(raw.c_str() + e + 1));
-  return result;
 }
 
 // Integer and fraction digits of value with 18 significant digits and 11 decimals; false
@@ -89,7 +62,7 @@ bool NumberDigits(double value, std::string& integerPart, std::string& fraction)
 std::string NumberText(double value) {
   const db::TFormatSettings& fs = db::FormatSettings();
   std::string integerPart, fraction;
-  if (!NumberDigits(value, integerPart, fraction)) return GeneralText(value, 18);
+  if (!NumberDigits(value, integerPart, fraction)) return db::FloatToGeneral(value, 18);
   std::string grouped;
   for (size_t i = 0; i < integerPart.size(); ++i) {
     if (i > 0 && (integerPart.size() - i) % 3 == 0 && fs.ThousandSeparator != '\0')
@@ -98,6 +71,12 @@ std::string NumberText(double value) {
   }
   bool isZero = (integerPart + fraction).find_first_not_of('0') == std::string::npos;
   return (value < 0 && !isZero ? "-" : "") + grouped + fs.DecimalSeparator + fraction;
+}
+
+db::TBcdDigits ValidDigits(const db::TBcdRecord& bcd) {
+  db::TBcdDigits value;
+  if (!db::UnpackBcd(bcd, value)) throw EBcdOverflowException(LoadResString(&SBcdOverflow));
+  return value;
 }
 
 }  // namespace
@@ -139,16 +118,12 @@ bool TryTextToBcd(const std::string& text, db::TBcdRecord& bcd) {
     SetZero(bcd, 10);
     return true;
   }
-  int index = 0;
+  db::TBcdDigits value;
+  value.Negative = negative;
   for (size_t i = cursor; i < cursor + n; ++i)
-    if (text[i] != ds) SetNibble(bcd, index++, text[i] - '0');
-  if (p > 0) {
-    bcd.Precision = uint8_t(n - 1);
-    bcd.SignAndPlaces = uint8_t(n - p);
-  } else {
-    bcd.Precision = uint8_t(n);
-  }
-  if (negative) bcd.SignAndPlaces |= kNegativeBit;
+    if (text[i] != ds) value.Digits += text[i];
+  if (p > 0) value.Places = int(n) - p;
+  bcd = db::PackBcd(value);
   return true;
 }
 
@@ -166,38 +141,22 @@ void TextToBcd(const std::string& text, db::TBcdRecord& bcd) {
 }
 
 std::string BcdToText(const db::TBcdRecord& bcd) {
-  const int precision = bcd.Precision;
-  const int places = bcd.SignAndPlaces & kPlacesMask;
-  bool valid = precision > 0 && precision <= kMaxPrecision && places <= precision;
-  for (int i = 0; valid && i < precision; ++i) valid = Nibble(bcd, i) <= 9;
-  if (!valid) throw EBcdOverflowException(LoadResString(&SBcdOverflow));
-
+  const db::TBcdDigits value = ValidDigits(bcd);
   const char ds = db::FormatSettings().DecimalSeparator;
-  const bool negative = bcd.SignAndPlaces & kNegativeBit;
-  const int d = places > 0 ? precision - places : precision + 1;
-  const bool allFraction = places == precision;
-  std::string text;
-  for (int i = 0; i < precision; ++i) {
-    if ((d > 0 && i == d) || (allFraction && i == 0)) {
-      if (text.empty()) text += '0';
-      text += ds;
-    }
-    int digit = Nibble(bcd, i);
-    if (digit != 0 || !text.empty()) text += char('0' + digit);
-  }
-  if (d > 0 && d < precision)
-    while (text.size() > 1 && text.back() == '0') text.pop_back();
-  if (!text.empty() && text.back() == ds) text.pop_back();
-  if (text.empty()) return "0";
-  if (negative) text.insert(0, 1, '-');
-  const std::string zeroFraction = std::string("0") + ds + "0";
-  if (text == "-0" || text == zeroFraction || text == "-" + zeroFraction) return "0";
-  return text;
+  // A value of fraction digits only keeps its trailing zeros ("0.5000").
+  if (value.Places == int(value.Digits.size()) && value.Digits != "0")
+    return (value.Negative ? "-0" : "0") + (ds + value.Digits);
+  return db::DecimalText(value, ds);
 }
 
-double BcdToFloat(const db::TBcdRecord& bcd) { return db::StrToFloat(BcdToText(bcd)); }
+double BcdToFloat(const db::TBcdRecord& bcd) {
+  ValidDigits(bcd);
+  return db::BcdToDouble(bcd);
+}
 
-void FloatToBcd(double value, db::TBcdRecord& bcd) { TextToBcd(GeneralText(value, 14), bcd); }
+void FloatToBcd(double value, db::TBcdRecord& bcd) {
+  TextToBcd(db::FloatToGeneral(value, 14), bcd);
+}
 
 void IntToBcd(int32_t value, db::TBcdRecord& bcd) { TextToBcd(std::to_string(value), bcd); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Conversions between decimal text (with the module's decimal separator) and packed decimals.
-// Decimal columns travel as text; these keep their digits exact.
+// Decimal columns travel as text; these keep their digits exact. The record is packed and
+// unpacked by toolkit/db/Bcd.h; the text rules, record forms and errors here are the layer's.
 #include <cstdint>
 #include <stdexcept>
 #include <string>

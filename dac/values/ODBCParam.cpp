@@ -9,6 +9,8 @@
 #include "dac/values/ODBCTypeMaps.h"
 #include "toolkit/db/DateUtils.h"
 #include "toolkit/db/Field.h"
+#include "toolkit/db/NumberText.h"
+#include "toolkit/db/TextUtils.h"
 #include "toolkit/db/VariantConvert.h"
 
 namespace dac {

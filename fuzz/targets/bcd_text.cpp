@@ -14,8 +14,8 @@
 #include "dac/values/Bcd.h"
 #include "fuzz/FuzzCheck.h"
 #include "toolkit/db/DBTypes.h"
-#include "toolkit/db/DateUtils.h"
 #include "toolkit/db/FormatSettings.h"
+#include "toolkit/db/NumberText.h"
 
 namespace {
 

@@ -49,7 +49,7 @@ void CheckSemicolonList(const std::string& text) {
   dac::SemicolonTextToStrings(joined, again);
   TLines kept, keptAgain;
   for (const std::string& item : items)
-    if (!dac::TrimBlanks(item).empty()) kept.push_back(dac::TrimBlanks(item));
+    if (!dac::TrimSpacesAndControls(item).empty()) kept.push_back(dac::TrimSpacesAndControls(item));
   for (const std::string& item : again)
     if (!item.empty()) keptAgain.push_back(item);
   fuzz::Check(kept == keptAgain, "joining and splitting keeps every line that is not blank",

@@ -16,6 +16,7 @@
 #include "toolkit/db/DBTypes.h"
 #include "toolkit/db/DateUtils.h"
 #include "toolkit/db/FormatSettings.h"
+#include "toolkit/db/NumberText.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "toolkit/db/DateUtils.h"
 #include "toolkit/db/FormatSettings.h"
+#include "toolkit/db/NumberText.h"
 
 namespace {
 
@@ -212,6 +213,19 @@ TEST(DateUtils, StrToIntReadsDecimalIntegers) {
   } catch (const EConvertError& e) {
     EXPECT_STREQ(e.what(), "'12a' is not a valid integer value");
   }
+}
+
+TEST(NumberText, TryStrToIntAnswersWhereStrToIntRaises) {
+  int32_t value = 0;
+  EXPECT_TRUE(db::TryStrToInt(" 25 ", value));
+  EXPECT_EQ(value, 25);
+  for (std::string text : {"", "12a", "1.5", "2147483648"}) {
+    EXPECT_FALSE(db::TryStrToInt(text, value)) << text;
+    EXPECT_EQ(value, 25) << text;
+  }
+  int64_t wide = 0;
+  EXPECT_FALSE(db::TryStrToInt64("12a", wide));
+  EXPECT_EQ(wide, 0);
 }
 
 }  // namespace

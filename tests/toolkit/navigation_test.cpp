@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestTables.h"
+#include "toolkit/db/Bcd.h"
 #include "toolkit/db/VariantConvert.h"
 
 using namespace db;

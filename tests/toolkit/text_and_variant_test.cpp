@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+
+#include "toolkit/db/Bcd.h"
 #include "toolkit/db/FieldClasses.h"
 #include "toolkit/db/TextUtils.h"
 #include "toolkit/db/VariantConvert.h"
@@ -83,6 +88,36 @@ TEST(PackedDecimal, RoundTripsThroughText) {
   EXPECT_DOUBLE_EQ(BcdToDouble(StrToBcd("-12.75")), -12.75);
   EXPECT_EQ(BcdToStr(DoubleToBcd(0.1)), "0.1");
   EXPECT_THROW(StrToBcd("12a"), EConvertError);
+}
+
+struct RecordCase {
+  TBcdRecord record;
+  bool valid;
+  std::string text;  // BcdToStr, which writes every record
+};
+
+TBcdRecord Record(int precision, int signAndPlaces, std::initializer_list<uint8_t> bytes) {
+  TBcdRecord bcd;
+  bcd.Precision = uint8_t(precision);
+  bcd.SignAndPlaces = uint8_t(signAndPlaces);
+  std::copy(bytes.begin(), bytes.end(), bcd.Digits);
+  return bcd;
+}
+
+TEST(PackedDecimal, UnpackTellsValidRecordsAndReadsAnyRecord) {
+  for (const RecordCase& c : {RecordCase{Record(3, 0x81, {0x12, 0x50}), true, "-12.5"},
+                              RecordCase{Record(4, 4, {0x50, 0x00}), true, "0.5"},
+                              RecordCase{Record(0, 0, {}), false, "0"},
+                              RecordCase{Record(2, 5, {0x12}), false, "0.12"},  // places cut
+                              RecordCase{Record(2, 0, {0x1A}), false, "10"},    // nibble mod 10
+                              RecordCase{Record(70, 0, {0x90}), false, "9" + std::string(63, '0')}}) {
+    TBcdDigits digits;
+    EXPECT_EQ(UnpackBcd(c.record, digits), c.valid) << c.text;
+    EXPECT_EQ(BcdToStr(c.record), c.text);
+    if (c.valid) {
+      EXPECT_EQ(PackBcd(digits), c.record) << c.text;
+    }
+  }
 }
 
 TEST(NativeDates, RoundTripThroughTheRecordForms) {

@@ -33,6 +33,12 @@ class EConvertError : public std::runtime_error {
  public:
   explicit EConvertError(const std::string& message) : std::runtime_error(message) {}
 };
+
+// The conversion error of a text that is not what it should be ("'12a' is not a valid
+// integer value"), the one form every text reader raises.
+[[noreturn]] inline void RaiseNotValid(const std::string& text, const std::string& what) {
+  throw EConvertError("'" + text + "' is not a valid " + what);
+}
 }  // namespace db
 
 namespace db {

@@ -1,16 +1,14 @@
 #include "toolkit/db/DateUtils.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <limits>
 #include <string_view>
-#include <system_error>
 
 #include "toolkit/db/FormatSettings.h"
+#include "toolkit/db/TextUtils.h"
 
 namespace db {
 
@@ -78,13 +76,6 @@ void DecodeDays(int64_t days, int& year, int& month, int& day) {
   day = int(d + 1);
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  const char* blanks = " \t\r\n";
-  size_t first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 // Reads 1..maxDigits decimal digits at pos.
 bool ReadNumber(std::string_view text, size_t& pos, size_t maxDigits, int& value) {
   size_t start = pos;
@@ -140,10 +131,6 @@ bool ReadTime(std::string_view text, size_t& pos, double& time) {
   return TryEncodeTime(hour, minute, second, fraction, time);
 }
 
-[[noreturn]] void ThrowInvalid(const std::string& text, const char* what) {
-  throw EConvertError("'" + text + "' is not a valid " + what);
-}
-
 }  // namespace
 
 TDateTime EncodeDate(int year, int month, int day) {
@@ -191,90 +178,18 @@ std::string DateTimeToStr(TDateTime value) {
 }
 
 TDateTime StrToDateTime(const std::string& text) {
-  std::string_view s = TrimBlanks(text);
+  std::string_view s = TrimWhiteSpace(text);
   size_t pos = 0;
   TDateTime date = 0;
   double time = 0;
-  if (!ReadDate(s, pos, date)) ThrowInvalid(text, "date and time");
+  if (!ReadDate(s, pos, date)) RaiseNotValid(text, "date and time");
   if (pos < s.size()) {
-    if (s[pos] != ' ' && s[pos] != 'T') ThrowInvalid(text, "date and time");
+    if (s[pos] != ' ' && s[pos] != 'T') RaiseNotValid(text, "date and time");
     while (pos < s.size() && s[pos] == ' ') ++pos;
     if (pos < s.size() && s[pos] == 'T') ++pos;
-    if (!ReadTime(s, pos, time) || pos != s.size()) ThrowInvalid(text, "date and time");
+    if (!ReadTime(s, pos, time) || pos != s.size()) RaiseNotValid(text, "date and time");
   }
   return CombineDateTime(date, time);
-}
-
-std::string FloatToStr(double value) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  if (value == 0) return "0";  // also -0
-  char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                 std::chars_format::general, 15);
-  std::string raw(buffer, ec == std::errc() ? end : buffer);
-  std::string result;
-  size_t e = raw.find('e');
-  std::string mantissa = raw.substr(0, e);
-  for (char c : mantissa) result += c == '.' ? FormatSettings().DecimalSeparator : c;
-  if (e != std::string::npos) {
-    // "1e+15" is written "1E15", "1e-05" is written "1E-5".
-    int exponent = std::atoi(raw.c_str() + e + 1);
-    result += "E" + std::to_string(exponent);
-  }
-  return result;
-}
-
-double StrToFloat(const std::string& text) {
-  std::string_view s = TrimBlanks(text);
-  const char sep = FormatSettings().DecimalSeparator;
-  std::string plain;  // the text with '.' as the point, checked character by character
-  size_t pos = 0;
-  if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) {
-    if (s[pos] == '-') plain += '-';
-    ++pos;
-  }
-  size_t digits = 0;
-  for (; pos < s.size() && s[pos] >= '0' && s[pos] <= '9'; ++pos, ++digits) plain += s[pos];
-  if (pos < s.size() && s[pos] == sep) {
-    plain += '.';
-    for (++pos; pos < s.size() && s[pos] >= '0' && s[pos] <= '9'; ++pos, ++digits)
-      plain += s[pos];
-  }
-  if (digits == 0) ThrowInvalid(text, "floating point value");
-  if (pos < s.size() && (s[pos] == 'e' || s[pos] == 'E')) {
-    plain += 'e';
-    ++pos;
-    if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) plain += s[pos++];
-    size_t start = pos;
-    for (; pos < s.size() && s[pos] >= '0' && s[pos] <= '9'; ++pos) plain += s[pos];
-    if (pos == start) ThrowInvalid(text, "floating point value");
-  }
-  if (pos != s.size()) ThrowInvalid(text, "floating point value");
-  double value = 0;
-  auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-  if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value))
-    ThrowInvalid(text, "floating point value");
-  return value;
-}
-
-int64_t StrToInt64(const std::string& text) {
-  std::string_view s = TrimBlanks(text);
-  bool plus = !s.empty() && s.front() == '+';
-  if (plus) s.remove_prefix(1);
-  if (s.empty() || s.front() == '+' || (s.front() == '-' && (plus || s.size() == 1)))
-    ThrowInvalid(text, "integer value");
-  int64_t value = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size()) ThrowInvalid(text, "integer value");
-  return value;
-}
-
-int32_t StrToInt(const std::string& text) {
-  int64_t value = StrToInt64(text);
-  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-    ThrowInvalid(text, "integer value");
-  return int32_t(value);
 }
 
 TDateTime Now() {

@@ -1,6 +1,6 @@
 #pragma once
-// Date-time values (days since 30 December 1899, time of day as the fraction) and the text
-// forms of numbers and dates under the module's format settings (FormatSettings()).
+// Date-time values (days since 30 December 1899, time of day as the fraction) and their text
+// forms under the module's format settings (FormatSettings()).
 #include <cstdint>
 #include <string>
 
@@ -22,14 +22,5 @@ std::string DateTimeToStr(TDateTime value);
 // Reads a date, optionally followed by a time, in the form DateTimeToStr writes; also accepts
 // ISO yyyy-mm-dd[ hh:nn[:ss[.fff]]]. Raises EConvertError.
 TDateTime StrToDateTime(const std::string& text);
-
-// Shortest general form with up to 15 significant digits and the module's decimal separator.
-std::string FloatToStr(double value);
-// Reads a floating-point number written with the module's decimal separator; surrounding
-// blanks are allowed. Raises EConvertError.
-double StrToFloat(const std::string& text);
-// Decimal integers; surrounding blanks are allowed. Raise EConvertError (also on overflow).
-int32_t StrToInt(const std::string& text);
-int64_t StrToInt64(const std::string& text);
 
 }  // namespace db

@@ -1,5 +1,6 @@
 #include "toolkit/db/Field.h"
 
+#include "toolkit/db/Bcd.h"
 #include "toolkit/db/DataSet.h"
 #include "toolkit/db/TextUtils.h"
 #include "toolkit/db/VariantConvert.h"

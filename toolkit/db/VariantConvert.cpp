@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <limits>
 
+#include "toolkit/db/Bcd.h"
 #include "toolkit/db/DateUtils.h"
 #include "toolkit/db/FormatSettings.h"
+#include "toolkit/db/NumberText.h"
 #include "toolkit/db/TextUtils.h"
 
 namespace db {
@@ -66,44 +68,6 @@ bool textValue(const Variant& value, std::string& out) {
     return true;
   }
   return false;
-}
-
-std::string stripFraction(std::string text, char separator) {
-  const auto point = text.find(separator);
-  if (point == std::string::npos) return text;
-  while (text.back() == '0') text.pop_back();
-  if (text.back() == separator) text.pop_back();
-  return text;
-}
-
-TBcdRecord parseBcd(const std::string& text, char separator) {
-  TBcdRecord bcd;
-  std::string digits;
-  size_t places = 0;
-  bool negative = false, seenPoint = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '-' && i == 0) {
-      negative = true;
-    } else if (c == separator && !seenPoint) {
-      seenPoint = true;
-    } else if (c >= '0' && c <= '9') {
-      digits += c;
-      if (seenPoint) ++places;
-    } else {
-      throw EConvertError("'" + text + "' is not a valid BCD value");
-    }
-  }
-  while (digits.size() > 1 && digits[0] == '0' && digits.size() > places + 1) digits.erase(0, 1);
-  if (digits.empty()) digits = "0";
-  if (digits.size() > 64 || places > 63) throw EConvertError("'" + text + "' is not a valid BCD value");
-  bcd.Precision = static_cast<uint8_t>(digits.size());
-  bcd.SignAndPlaces = static_cast<uint8_t>(places | (negative ? 0x80 : 0));
-  for (size_t i = 0; i < digits.size(); ++i) {
-    const auto d = static_cast<uint8_t>(digits[i] - '0');
-    bcd.Digits[i / 2] |= (i % 2 == 0) ? static_cast<uint8_t>(d << 4) : d;
-  }
-  return bcd;
 }
 
 }  // namespace
@@ -202,8 +166,7 @@ TBcdRecord VarToBcd(const Variant& value) {
   std::string text;
   if (textValue(value, text)) return StrToBcd(text);
   if (value.VarType() == TVarType::Currency)
-    return parseBcd(stripFraction(CurrToStr(value.Get<TCurrency>()), FormatSettings().DecimalSeparator),
-                    FormatSettings().DecimalSeparator);
+    return StrToBcd(CurrToStr(value.Get<TCurrency>()));
   return DoubleToBcd(VarToFloat(value));
 }
 
@@ -249,7 +212,7 @@ std::string CurrToStr(TCurrency value) {
   std::snprintf(fraction, sizeof fraction, "%04u", static_cast<unsigned>(magnitude % 10000));
   const char separator = FormatSettings().DecimalSeparator;
   std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000) + separator + fraction;
-  return stripFraction(text, separator);
+  return DropFractionZeros(text, separator);
 }
 
 TCurrency FloatToCurr(double value) {
@@ -260,84 +223,4 @@ TCurrency FloatToCurr(double value) {
 }
 
 double CurrToFloat(TCurrency value) { return static_cast<double>(value.Scaled) / 10000.0; }
-
-std::string BcdToStr(const TBcdRecord& value) {
-  const int precision = value.Precision;
-  const int places = std::min(value.SignAndPlaces & 0x3F, precision);
-  std::string digits;
-  for (int i = 0; i < precision && i < 64; ++i) {
-    const uint8_t byte = value.Digits[i / 2];
-    digits += static_cast<char>('0' + ((i % 2 == 0) ? (byte >> 4) : (byte & 0x0F)) % 10);
-  }
-  std::string whole = digits.substr(0, digits.size() - places);
-  std::string fraction = digits.substr(digits.size() - places);
-  while (whole.size() > 1 && whole[0] == '0') whole.erase(0, 1);
-  if (whole.empty()) whole = "0";
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  const bool zero = whole == "0" && fraction.empty();
-  std::string text = (value.SignAndPlaces & 0x80) && !zero ? "-" : "";
-  text += whole;
-  if (!fraction.empty()) text += FormatSettings().DecimalSeparator + fraction;
-  return text;
-}
-
-TBcdRecord StrToBcd(const std::string& text) {
-  return parseBcd(text, FormatSettings().DecimalSeparator);
-}
-
-double BcdToDouble(const TBcdRecord& value) {
-  // Read through the text form with "." so the result does not depend on the settings.
-  std::string text = BcdToStr(value);
-  const char separator = FormatSettings().DecimalSeparator;
-  for (char& c : text)
-    if (c == separator) c = '.';
-  return std::strtod(text.c_str(), nullptr);
-}
-
-TBcdRecord DoubleToBcd(double value) {
-  if (!std::isfinite(value)) throw EConvertError("Invalid floating point value for BCD");
-  char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.15g", value);
-  std::string text = buffer;
-  if (text.find('e') != std::string::npos) {
-    std::snprintf(buffer, sizeof buffer, "%.20f", value);
-    text = stripFraction(buffer, '.');
-  }
-  return parseBcd(text, '.');
-}
-
-std::string Utf16ToUtf8(const std::u16string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
-    }
-    AppendUtf8(cp, out);
-  }
-  return out;
-}
-
-std::u16string Utf8ToUtf16(const std::string& text) {
-  std::u16string out;
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    char32_t cp = len == 1 ? lead : lead & (0x7F >> len);
-    size_t n = 1;
-    for (; n < len && i + n < text.size(); ++n)
-      cp = (cp << 6) | (static_cast<unsigned char>(text[i + n]) & 0x3F);
-    i += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-  }
-  return out;
-}
-
 }  // namespace db

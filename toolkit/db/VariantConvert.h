@@ -1,7 +1,7 @@
 #pragma once
 // Conversions of the dynamic value to and from the plain types. Text forms of numbers and
-// dates follow the module's format settings (DateUtils.h). Every failed conversion raises
-// EConvertError, which Locate relies on to tell "no match" from real errors.
+// dates follow the module's format settings (NumberText.h, DateUtils.h). Every failed
+// conversion raises EConvertError, which Locate relies on to tell "no match" from real errors.
 #include <cstdint>
 #include <string>
 
@@ -30,14 +30,5 @@ std::string VarTypeName(TVarType type);
 std::string CurrToStr(TCurrency value);
 TCurrency FloatToCurr(double value);
 double CurrToFloat(TCurrency value);
-
-// Packed decimal to and from text with the module's decimal separator.
-std::string BcdToStr(const TBcdRecord& value);
-TBcdRecord StrToBcd(const std::string& text);
-double BcdToDouble(const TBcdRecord& value);
-TBcdRecord DoubleToBcd(double value);
-
-std::string Utf16ToUtf8(const std::u16string& text);
-std::u16string Utf8ToUtf16(const std::string& text);
 
 }  // namespace db

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "toolkit/db/NumberText.h"
 #include "tools/hostgen/HostBuilder.h"
 #include "tools/hostgen/HostNames.h"
 
@@ -44,14 +45,8 @@ struct TOptions {
 };
 
 int Number(const std::string& option, const std::string& text) {
-  size_t used = 0;
-  int value = 0;
-  try {
-    value = std::stoi(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used == 0 || used != text.size())
+  int32_t value = 0;
+  if (!db::TryStrToInt(text, value))
     throw std::invalid_argument(option + " needs a whole number, not '" + text + "'");
   return value;
 }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "dac/odbc/Utf8.h"
+#include "toolkit/db/TextUtils.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST(ValidUtf8, CutCharacterAtTheEndIsDroppedAndOtherBadBytesReplaced) {
         TValidCase{"BeyondUnicode", "\xf4\x90\x80\x80!",
                    kReplacement + kReplacement + kReplacement + kReplacement + "!"}}) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(dac::ValidUtf8(c.text), c.valid);
+    EXPECT_EQ(db::ValidUtf8(c.text), c.valid);
   }
 }
 

@@ -9,7 +9,7 @@
 #include "dac/odbc/ODBCError.h"
 #include "dac/odbc/ODBCHandle.h"
 #include "dac/statements/SQLMonitor.h"
-#include "dac/odbc/Utf8.h"
+#include "toolkit/db/TextUtils.h"
 #include "toolkit/db/FormatSettings.h"
 #include "tests/support/DacSupport.h"
 
@@ -78,7 +78,7 @@ void InsertText(TDACDatabase& database, const std::string& sql, const std::strin
 std::string LongText(size_t size) {
   std::string text;
   while (text.size() < size) text += kBread + " " + std::to_string(text.size()) + "; ";
-  text = CutToBytes(text, size);
+  text = db::Utf8CutToBytes(text, size);
   text.append(size - text.size(), 'x');
   return text;
 }

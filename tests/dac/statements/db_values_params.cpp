@@ -11,7 +11,7 @@
 #include "dac/odbc/ODBCApi.h"
 #include "dac/odbc/ODBCError.h"
 #include "dac/odbc/ODBCHandle.h"
-#include "dac/odbc/Utf8.h"
+#include "toolkit/db/TextUtils.h"
 #include "tests/dac/statements/db_stmt_fixture.h"
 
 using namespace dac;
@@ -159,7 +159,7 @@ TEST_P(ParamTest, LongTextGoesAtExecutionAndReadsBackWhole) {
     insert.ParamByName("ID").SetAsInteger(int32_t(size));
     TODBCParam& memo = insert.ParamByName("MEMO");
     memo.SetSQLType(SQL_LONGVARCHAR);
-    memo.SetAsString(CutToBytes(pattern, size));
+    memo.SetAsString(db::Utf8CutToBytes(pattern, size));
     EXPECT_EQ(memo.Indicator(), SQL_DATA_AT_EXEC);
     insert.ExecQuery();
   }
@@ -171,12 +171,12 @@ TEST_P(ParamTest, LongTextGoesAtExecutionAndReadsBackWhole) {
     SCOPED_TRACE(size);
     select.ParamByName("ID").SetAsInteger(int32_t(size));
     select.ExecQuery();
-    EXPECT_EQ(First(select).AsString(), CutToBytes(pattern, size));
+    EXPECT_EQ(First(select).AsString(), db::Utf8CutToBytes(pattern, size));
     select.Close();
     // Nothing beyond the text is stored, not even its terminating zero; an empty text is an
     // empty text, not a null.
     EXPECT_EQ(Scalar("SELECT " + bytes + " FROM memos WHERE id = " + std::to_string(size)),
-              std::to_string(CutToBytes(pattern, size).size()));
+              std::to_string(db::Utf8CutToBytes(pattern, size).size()));
   }
 }
 
