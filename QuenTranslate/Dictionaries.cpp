@@ -8,7 +8,8 @@ constinit TQuenDictionaries* registry = nullptr;
 }  // namespace
 
 TQuenDictionary* TQuenDictionaries::Items(int index) const {
-  if (index < 0 || index >= Count()) throw std::out_of_range("TQuenDictionaries: index out of range");
+  if (index < 0 || index >= Count())
+    throw std::out_of_range("TQuenDictionaries: index out of range");
   return items_[static_cast<size_t>(index)];
 }
 
@@ -26,9 +27,7 @@ int TQuenDictionaries::IndexOf(const TQuenDictionary* dictionary) const {
   return found == items_.end() ? -1 : static_cast<int>(found - items_.begin());
 }
 
-TQuenDictionaries* QuenDictionaries() {
-  return registry;
-}
+TQuenDictionaries* QuenDictionaries() { return registry; }
 
 void CreateQuenDictionaries() {
   if (registry == nullptr) registry = new TQuenDictionaries;

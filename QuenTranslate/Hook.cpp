@@ -23,8 +23,8 @@ void* FollowIndirectJump(void* code) {
 }
 
 THook::TPatchBytes RelativeJump(void* from, void* to) {
-  const int64_t distance = static_cast<int64_t>(reinterpret_cast<intptr_t>(to) -
-                                                reinterpret_cast<intptr_t>(from)) - 5;
+  const int64_t distance =
+      static_cast<int64_t>(reinterpret_cast<intptr_t>(to) - reinterpret_cast<intptr_t>(from)) - 5;
   if (distance < std::numeric_limits<int32_t>::min() ||
       distance > std::numeric_limits<int32_t>::max())
     throw std::out_of_range("THook: the replacement is out of reach of a relative jump");

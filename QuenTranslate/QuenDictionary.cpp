@@ -33,13 +33,9 @@ void TQuenDictionary::SetEntries(std::vector<TQuenEntry> entries) {
   entries_ = std::move(entries);
 }
 
-TQuenDictionary* CurrentDictionary() {
-  return currentDictionary;
-}
+TQuenDictionary* CurrentDictionary() { return currentDictionary; }
 
-void SetCurrentDictionary(TQuenDictionary* dictionary) {
-  currentDictionary = dictionary;
-}
+void SetCurrentDictionary(TQuenDictionary* dictionary) { currentDictionary = dictionary; }
 
 std::string Lookup(const TQuenDictionary* dictionary, const std::string& text,
                    const std::string& context) {

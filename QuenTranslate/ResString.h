@@ -22,7 +22,6 @@ const char* FindResourceString(uintptr_t identifier);
 std::string LoadResString(const TResStringRec* resString);
 
 #define DECLARE_RESOURCESTRING(name) extern const TResStringRec name
-#define DEFINE_RESOURCESTRING(name, identifier, text)                        \
-  const TResStringRec name = {&HInstance, identifier};                       \
-  [[maybe_unused]] static const bool name##Registered =                      \
-      RegisterResourceString(identifier, text)
+#define DEFINE_RESOURCESTRING(name, identifier, text)  \
+  const TResStringRec name = {&HInstance, identifier}; \
+  [[maybe_unused]] static const bool name##Registered = RegisterResourceString(identifier, text)

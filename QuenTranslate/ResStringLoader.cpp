@@ -53,6 +53,4 @@ __attribute__((noinline, noipa)) std::string LoadResString(const TResStringRec* 
   return unpatchedRoute(resString);
 }
 
-const THook* ResStringHook() {
-  return loaderHook;
-}
+const THook* ResStringHook() { return loaderHook; }

@@ -130,7 +130,12 @@ class TLatencyRelay::TLink {
         up_(client, server, delay, &clientSends),
         down_(server, client, delay, nullptr) {
     for (TDirection* direction : {&up_, &down_}) {
-      threads_.emplace_back([this, direction] { Run([direction] { direction->Read(); return true; }); });
+      threads_.emplace_back([this, direction] {
+        Run([direction] {
+          direction->Read();
+          return true;
+        });
+      });
       threads_.emplace_back([this, direction] { Run([direction] { return direction->Write(); }); });
     }
   }
@@ -201,7 +206,8 @@ void TLatencyRelay::Accept() {
   if (client < 0) return;
   const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const sockaddr_in target = Loopback(targetPort_);
-  if (server < 0 || connect(server, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
+  if (server < 0 ||
+      connect(server, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
     // The client sees its connection refused, as it would without the relay.
     if (server >= 0) close(server);
     close(client);

@@ -68,7 +68,8 @@ std::vector<TExecution> EngineExecutions(const std::vector<std::string>& params,
             TExecution execution{i, {}};
             dac::TODBCParams& values = statements[i]->Params();
             for (size_t n = 0; n < values.Count(); ++n)
-              execution.Values.push_back(values.Items(n).IsNull() ? NAN : values.Items(n).AsFloat());
+              execution.Values.push_back(values.Items(n).IsNull() ? NAN
+                                                                  : values.Items(n).AsFloat());
             executions.push_back(std::move(execution));
             ++counts.ByStatement[i];
             return;
@@ -86,8 +87,8 @@ TTimes EngineApply(const std::vector<std::string>& params, TEngineWrites writes)
   using Writes = conversion::TConversion::TChunkWrites;
   conversion::TConversion engine;
   ConnectLoadAndMark(engine, params);
-  engine.SetApplyChunkSize(writes == TEngineWrites::RowByRow ? 1
-                                                             : conversion::TConversion::kServerApplyChunkSize);
+  engine.SetApplyChunkSize(
+      writes == TEngineWrites::RowByRow ? 1 : conversion::TConversion::kServerApplyChunkSize);
   engine.SetApplyChunkWrites(writes == TEngineWrites::Arrays ? Writes::Arrays : Writes::Statements);
   const TTimes times = TimesOf([&] { engine.ApplyConversion(); });
   engine.CloseAll();  // rolls the transaction back

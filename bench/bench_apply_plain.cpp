@@ -39,9 +39,10 @@ struct TBound {
 
 void ExecDirect(SQLHSTMT statement, const std::vector<std::string>& lines) {
   const std::string sql = JoinLines(lines);
-  CheckStatement(statement,
-                 odbcapi::SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
-                                        SQL_NTS));
+  CheckStatement(
+      statement,
+      odbcapi::SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+                             SQL_NTS));
 }
 
 // An empty code reads 0, as the engine's fields read it.
@@ -71,7 +72,12 @@ std::vector<TMarked> ReadMarked(SQLHDBC connection) {
     for (int i = 0; i < 4; ++i) v[i] = IntegerOrZero(values[i], indicators[i]);
     const int newTax = NewTableTaxFor(v[3]);
     if (newTax != 0 && marked.size() < size_t(kMarkedProducts))
-      marked.push_back({v[0], v[1], v[2], v[3], newTax, {values[3], values[4], values[5]},
+      marked.push_back({v[0],
+                        v[1],
+                        v[2],
+                        v[3],
+                        newTax,
+                        {values[3], values[4], values[5]},
                         {indicators[3], indicators[4], indicators[5]}});
   }
   return marked;
@@ -85,8 +91,10 @@ std::vector<TRate> ReadRates(SQLHDBC connection) {
   TRate row{};
   SQLLEN indicators[3] = {};
   CheckStatement(handle, odbcapi::SQLBindCol(handle, 1, SQL_C_SLONG, &row.Tax, 4, &indicators[0]));
-  CheckStatement(handle, odbcapi::SQLBindCol(handle, 2, SQL_C_DOUBLE, &row.Value, 8, &indicators[1]));
-  CheckStatement(handle, odbcapi::SQLBindCol(handle, 3, SQL_C_SLONG, &row.Region, 4, &indicators[2]));
+  CheckStatement(handle,
+                 odbcapi::SQLBindCol(handle, 2, SQL_C_DOUBLE, &row.Value, 8, &indicators[1]));
+  CheckStatement(handle,
+                 odbcapi::SQLBindCol(handle, 3, SQL_C_SLONG, &row.Region, 4, &indicators[2]));
   std::vector<TRate> rates;
   for (SQLRETURN rc; (rc = odbcapi::SQLFetch(handle)) != SQL_NO_DATA;) {
     CheckStatement(handle, rc);
@@ -112,7 +120,11 @@ class TPlainApply {
     newPurchase_ = &Variable("NEW_PURCHASE_TAX").Integer;
     product_ = &Variable("PRODUCT_CODE").Integer;
     for (int i = 0; i < 3; ++i)
-      loaded_[i] = &Variable(std::string("LOADED_") + (i == 0 ? "TABLE" : i == 1 ? "DIRECT" : "PURCHASE") + "_TAX");
+      loaded_[i] = &Variable(std::string("LOADED_") +
+                             (i == 0   ? "TABLE"
+                              : i == 1 ? "DIRECT"
+                                       : "PURCHASE") +
+                             "_TAX");
     oldValue_ = &Variable("OLD_TAXVALUE").Float;
     newValue_ = &Variable("NEW_TAXVALUE").Float;
     region_ = &Variable("FISCALREGION").Integer;
@@ -123,7 +135,8 @@ class TPlainApply {
   void Run(const std::vector<TMarked>& products) {
     const std::vector<TRate> rates = ReadRates(connection_);
     std::map<std::pair<SQLINTEGER, SQLINTEGER>, double> oldRates;
-    for (const TRate& rate : rates) oldRates.emplace(std::make_pair(rate.Tax, rate.Region), rate.Value);
+    for (const TRate& rate : rates)
+      oldRates.emplace(std::make_pair(rate.Tax, rate.Region), rate.Value);
     std::set<std::tuple<SQLINTEGER, SQLINTEGER, SQLINTEGER>> convertedFamilies;
     for (const TMarked& product : products) {
       *newTable_ = product.NewTable;
@@ -171,7 +184,8 @@ class TPlainApply {
   }
 
   // "?" for each marker; on PostgreSQL "CAST(? AS type)".
-  std::string MarkedText(const conversion::TSQLLines& lines, std::vector<std::string>& names) const {
+  std::string MarkedText(const conversion::TSQLLines& lines,
+                         std::vector<std::string>& names) const {
     const std::string text = dac::ParseParamMarkers(JoinLines(lines), &names);
     if (!postgres_) return text;
     std::string typed;
@@ -181,7 +195,8 @@ class TPlainApply {
         typed += c;
         continue;
       }
-      typed += IsFloatMarker(names[marker++]) ? "CAST(? AS double precision)" : "CAST(? AS integer)";
+      typed +=
+          IsFloatMarker(names[marker++]) ? "CAST(? AS double precision)" : "CAST(? AS integer)";
     }
     return typed;
   }
@@ -192,16 +207,18 @@ class TPlainApply {
     dac::TODBCHandle& statement = statements_[which];
     statement.Allocate(connection_);
     SQLHSTMT handle = statement.Get();
-    CheckStatement(handle, odbcapi::SQLPrepare(handle, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS));
+    CheckStatement(handle,
+                   odbcapi::SQLPrepare(handle, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS));
     for (size_t i = 0; i < names.size(); ++i) {
       TBound& bound = Variable(names[i]);
       const bool isFloat = IsFloatMarker(names[i]);
       markers_[which].push_back({&bound, isFloat});
-      CheckStatement(handle, odbcapi::SQLBindParameter(
-                                 handle, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT,
-                                 isFloat ? SQL_C_DOUBLE : SQL_C_SLONG, isFloat ? SQL_DOUBLE : SQL_INTEGER,
-                                 0, 0, isFloat ? static_cast<SQLPOINTER>(&bound.Float) : &bound.Integer,
-                                 0, &bound.Indicator));
+      CheckStatement(
+          handle, odbcapi::SQLBindParameter(
+                      handle, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT,
+                      isFloat ? SQL_C_DOUBLE : SQL_C_SLONG, isFloat ? SQL_DOUBLE : SQL_INTEGER, 0,
+                      0, isFloat ? static_cast<SQLPOINTER>(&bound.Float) : &bound.Integer, 0,
+                      &bound.Indicator));
     }
   }
 
@@ -221,7 +238,8 @@ class TPlainApply {
   bool postgres_;
   // A std::map keeps each bound variable where it is while others are added.
   std::map<std::string, TBound> variables_;
-  dac::TODBCHandle statements_[3] = {dac::TODBCHandle(SQL_HANDLE_STMT), dac::TODBCHandle(SQL_HANDLE_STMT),
+  dac::TODBCHandle statements_[3] = {dac::TODBCHandle(SQL_HANDLE_STMT),
+                                     dac::TODBCHandle(SQL_HANDLE_STMT),
                                      dac::TODBCHandle(SQL_HANDLE_STMT)};
   std::vector<TMarker> markers_[3];
   SQLINTEGER *newTable_, *newDirect_, *newPurchase_, *product_, *region_, *family_, *subFamily_;

@@ -16,8 +16,8 @@
 //     relay adding MS milliseconds to every round trip (default 1; 3 runs); not run by default.
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,11 +62,13 @@ struct TPairedTimes {
     if (perUnit > 0) std::printf(" %.2f us/%s", Median(Plain) * 1e6 / perUnit, unit);
     std::printf(" | %s %.3f s", engineName, Median(Engine));
     if (perUnit > 0) std::printf(" %.2f us/%s", Median(Engine) * 1e6 / perUnit, unit);
-    std::printf(" | ratio %.2f (pairs: %.2f, from %.2f to %.2f); processor time of this process:"
-                " plain %.3f s, %s %.3f s, ratio %.2f (pairs: %.2f)\n",
-                Median(Engine) / Median(Plain), Median(Ratio), *std::min_element(Ratio.begin(), Ratio.end()),
-                *std::max_element(Ratio.begin(), Ratio.end()), Median(PlainCpu), engineName,
-                Median(EngineCpu), Median(EngineCpu) / Median(PlainCpu), Median(CpuRatio));
+    std::printf(
+        " | ratio %.2f (pairs: %.2f, from %.2f to %.2f); processor time of this process:"
+        " plain %.3f s, %s %.3f s, ratio %.2f (pairs: %.2f)\n",
+        Median(Engine) / Median(Plain), Median(Ratio),
+        *std::min_element(Ratio.begin(), Ratio.end()),
+        *std::max_element(Ratio.begin(), Ratio.end()), Median(PlainCpu), engineName,
+        Median(EngineCpu), Median(EngineCpu) / Median(PlainCpu), Median(CpuRatio));
   }
 };
 
@@ -84,8 +86,8 @@ TLoadFigures MeasureLoad(const TBenchHost& host, int runs) {
     const TLoadResult plain = InChild<TLoadResult>([&] { return PlainLoad(params); });
     const TLoadResult engine = InChild<TLoadResult>([&] { return EngineLoad(params); });
     if (engine.Rows != plain.Rows)
-      throw std::runtime_error("the engine loaded " + std::to_string(engine.Rows) + " rows, the plain loop " +
-                               std::to_string(plain.Rows));
+      throw std::runtime_error("the engine loaded " + std::to_string(engine.Rows) +
+                               " rows, the plain loop " + std::to_string(plain.Rows));
     figures.Times.Add({plain.Seconds, plain.CpuSeconds}, {engine.Seconds, engine.CpuSeconds});
     figures.PlainPeak.push_back(double(plain.PeakKb));
     figures.EnginePeak.push_back(double(engine.PeakKb));
@@ -103,11 +105,12 @@ void ReportLoad(int products, const TLoadFigures& f) {
   const double heapKb = Median(f.EngineHeap) / 1024;
   std::printf("  %6d products %6.0f rows: ", products, rows);
   f.Times.Print("LoadProducts", rows, "row");
-  std::printf("         memory: raw rows %.0f KB (%.0f B a row); peak above start: plain %.0f KB"
-              " (the driver's result and buffers, %.2fx raw), LoadProducts %.0f KB (%.2fx raw),"
-              " %.0f KB above plain; MDProducts keeps %.0f KB (%.2fx raw, %.0f B a row)\n",
-              rawKb, double(f.RawBytes) / rows, plainPeak, plainPeak / rawKb, enginePeak,
-              enginePeak / rawKb, enginePeak - plainPeak, heapKb, heapKb / rawKb, heapKb * 1024 / rows);
+  std::printf(
+      "         memory: raw rows %.0f KB (%.0f B a row); peak above start: plain %.0f KB"
+      " (the driver's result and buffers, %.2fx raw), LoadProducts %.0f KB (%.2fx raw),"
+      " %.0f KB above plain; MDProducts keeps %.0f KB (%.2fx raw, %.0f B a row)\n",
+      rawKb, double(f.RawBytes) / rows, plainPeak, plainPeak / rawKb, enginePeak,
+      enginePeak / rawKb, enginePeak - plainPeak, heapKb, heapKb / rawKb, heapKb * 1024 / rows);
 }
 
 void CheckSameStatements(const std::vector<std::string>& params) {
@@ -115,12 +118,13 @@ void CheckSameStatements(const std::vector<std::string>& params) {
   const std::vector<TExecution> engine = EngineExecutions(params, engineCounts);
   const std::vector<TExecution> plain = PlainExecutions(params);
   const TStatementCounts plainCounts = CountsOf(plain);
-  std::printf("  statements (SQL monitor on the engine | plain loop): QUpdateProds %ld | %ld, "
-              "QUpdatePrices %ld | %ld, QUpdateFamPrices %ld | %ld, total %ld | %ld; "
-              "other executions in the apply: %ld\n",
-              engineCounts.ByStatement[0], plainCounts.ByStatement[0], engineCounts.ByStatement[1],
-              plainCounts.ByStatement[1], engineCounts.ByStatement[2], plainCounts.ByStatement[2],
-              engineCounts.Total(), plainCounts.Total(), engineCounts.Others);
+  std::printf(
+      "  statements (SQL monitor on the engine | plain loop): QUpdateProds %ld | %ld, "
+      "QUpdatePrices %ld | %ld, QUpdateFamPrices %ld | %ld, total %ld | %ld; "
+      "other executions in the apply: %ld\n",
+      engineCounts.ByStatement[0], plainCounts.ByStatement[0], engineCounts.ByStatement[1],
+      plainCounts.ByStatement[1], engineCounts.ByStatement[2], plainCounts.ByStatement[2],
+      engineCounts.Total(), plainCounts.Total(), engineCounts.Others);
   const std::string difference = FirstDifference(engine, plain);
   if (!difference.empty()) throw std::runtime_error("the two sides differ: " + difference);
   std::printf("  same statements in the same order with the same values: yes\n");
@@ -147,17 +151,20 @@ void MeasureApply(const TBenchHost& host, int runs) {
   }
   std::printf("  %d marked products, row by row: ", kMarkedProducts);
   oneByOne.Print("ApplyConversion", 0, "");
-  std::printf("  %d marked products, chunks of %d statement by statement: ", kMarkedProducts, chunk);
+  std::printf("  %d marked products, chunks of %d statement by statement: ", kMarkedProducts,
+              chunk);
   statements.Print("ApplyConversion", 0, "");
   std::printf("  %d marked products, %d rows per execution: ", kMarkedProducts, chunk);
   arrays.Print("ApplyConversion", 0, "");
-  std::printf("  chunks statement by statement against the engine row by row: ratio %.2f (pairs: %.2f)\n",
-              Median(statementsAgainstEngine.Engine) / Median(statementsAgainstEngine.Plain),
-              Median(statementsAgainstEngine.Ratio));
-  std::printf("  by arrays against the engine row by row: ratio %.2f (pairs: %.2f); "
-              "by arrays %.2fx faster than the statements one by one\n",
-              Median(arraysAgainstEngine.Engine) / Median(arraysAgainstEngine.Plain),
-              Median(arraysAgainstEngine.Ratio), Median(arrays.Plain) / Median(arrays.Engine));
+  std::printf(
+      "  chunks statement by statement against the engine row by row: ratio %.2f (pairs: %.2f)\n",
+      Median(statementsAgainstEngine.Engine) / Median(statementsAgainstEngine.Plain),
+      Median(statementsAgainstEngine.Ratio));
+  std::printf(
+      "  by arrays against the engine row by row: ratio %.2f (pairs: %.2f); "
+      "by arrays %.2fx faster than the statements one by one\n",
+      Median(arraysAgainstEngine.Engine) / Median(arraysAgainstEngine.Plain),
+      Median(arraysAgainstEngine.Ratio), Median(arrays.Plain) / Median(arrays.Engine));
 }
 
 void Benchmark(const std::string& kind, const TOptions& options,
@@ -165,7 +172,8 @@ void Benchmark(const std::string& kind, const TOptions& options,
   std::printf("=== %s (medians of %d runs)\n", kind.c_str(), options.Runs);
   if (options.Part == "latency") {
     const TBenchHost host(kind, kLoadSizes[std::size(kLoadSizes) - 1], options.Dir, serverParams);
-    std::printf("latency: the apply straight to the server and through a relay that delays every byte\n");
+    std::printf(
+        "latency: the apply straight to the server and through a relay that delays every byte\n");
     MeasureLatency(host.Params(), options.DelayMs, options.Runs);
     return;
   }
@@ -174,12 +182,15 @@ void Benchmark(const std::string& kind, const TOptions& options,
     if (options.Part != "apply" || products == kLoadSizes[std::size(kLoadSizes) - 1])
       hosts.push_back(std::make_unique<TBenchHost>(kind, products, options.Dir, serverParams));
   if (options.Part != "apply") {
-    std::printf("load: LoadProducts against a bound-column fetch loop, each run a process of its own\n");
-    for (size_t i = 0; i < hosts.size(); ++i) ReportLoad(kLoadSizes[i], MeasureLoad(*hosts[i], options.Runs));
+    std::printf(
+        "load: LoadProducts against a bound-column fetch loop, each run a process of its own\n");
+    for (size_t i = 0; i < hosts.size(); ++i)
+      ReportLoad(kLoadSizes[i], MeasureLoad(*hosts[i], options.Runs));
   }
   if (options.Part == "load") return;
-  std::printf("apply: ApplyConversion against the same statements prepared once, in one transaction, "
-              "rolled back\n");
+  std::printf(
+      "apply: ApplyConversion against the same statements prepared once, in one transaction, "
+      "rolled back\n");
   MeasureApply(*hosts.back(), options.Runs);
 }
 

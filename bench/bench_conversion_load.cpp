@@ -53,9 +53,9 @@ void FetchAll(const std::vector<std::string>& params, TLoadResult& result) {
     SQLHSTMT handle = statement.Get();
     // Prepared and executed, as the layer runs a query: psqlODBC takes another road for a
     // direct execution.
-    CheckStatement(handle, odbcapi::SQLPrepare(
-                               handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
-                               SQL_NTS));
+    CheckStatement(
+        handle, odbcapi::SQLPrepare(
+                    handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS));
     CheckStatement(handle, odbcapi::SQLExecute(handle));
     std::vector<TBoundColumn> columns = BindColumns(handle);
     for (SQLRETURN rc; (rc = odbcapi::SQLFetch(handle)) != SQL_NO_DATA;) {

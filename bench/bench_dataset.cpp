@@ -20,8 +20,8 @@
 #include "bench/bench_args.h"
 #include "conversion/ProductQuery.h"
 #include "dac/connection/DACDatabase.h"
-#include "dac/datasets/DACQuery.h"
 #include "dac/connection/DACTransaction.h"
+#include "dac/datasets/DACQuery.h"
 #include "dac/odbc/ODBCApi.h"
 #include "dac/odbc/ODBCError.h"
 #include "dac/odbc/ODBCHandle.h"
@@ -77,14 +77,16 @@ void Generate(const std::string& file, int count) {
     if (statement.find_first_not_of(" \r\n\t") != std::string::npos)
       ExecDirect(database.Handle(), statement);
   }
-  const int families[][2] = {{10, 1}, {10, 2}, {10, 3}, {20, 1}, {20, 2}, {30, 1}, {30, 2}, {40, 1}};
+  const int families[][2] = {{10, 1}, {10, 2}, {10, 3}, {20, 1},
+                             {20, 2}, {30, 1}, {30, 2}, {40, 1}};
   ExecDirect(database.Handle(), "BEGIN");
   std::string insert;
   for (int i = 1; i <= count; ++i) {
     if (insert.empty())
-      insert = "INSERT INTO product (code, user_code, name, family_code, subfamily_code, "
-               "fo_family_code, fo_subfamily_code, table_tax, direct_tax, purchase_tax, "
-               "deleted) VALUES ";
+      insert =
+          "INSERT INTO product (code, user_code, name, family_code, subfamily_code, "
+          "fo_family_code, fo_subfamily_code, table_tax, direct_tax, purchase_tax, "
+          "deleted) VALUES ";
     else
       insert += ", ";
     const int* family = families[i % 8];
@@ -113,10 +115,10 @@ long CurrentRssKb() {
 struct Result {
   double seconds = 0;
   long rows = 0;
-  long peakKb = 0;        // peak resident memory above the level before the run
-  long rawBytes = 0;      // bytes of the values themselves (texts as their length)
-  long boundBytes = 0;    // bytes of the bound row buffers, times the rows
-  long cacheBytes = 0;    // bytes of the dataset's cache blocks
+  long peakKb = 0;      // peak resident memory above the level before the run
+  long rawBytes = 0;    // bytes of the values themselves (texts as their length)
+  long boundBytes = 0;  // bytes of the bound row buffers, times the rows
+  long cacheBytes = 0;  // bytes of the dataset's cache blocks
 };
 
 // Runs body in a child process and brings back what it measured.
@@ -168,8 +170,8 @@ Result PlainLoop(TDACDatabase& database) {
   statement.Allocate(database.Handle());
   const std::string sql = QueryText();
   auto check = [&](SQLRETURN rc) { ODBCCheck(SQL_HANDLE_STMT, statement.Get(), rc); };
-  check(odbcapi::SQLExecDirect(statement.Get(),
-                               reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS));
+  check(odbcapi::SQLExecDirect(
+      statement.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS));
   SQLSMALLINT columns = 0;
   check(odbcapi::SQLNumResultCols(statement.Get(), &columns));
   const size_t count = static_cast<size_t>(columns);
@@ -236,13 +238,13 @@ Result TableLoad(TDACDatabase& database) {
   for (const std::string& line : kProductQuery) query.AddSQL(line);
   query.Open();
   db::TMemTable products;
-  const char* integers[] = {"PRODUCT_CODE", "CATEGORY_CODE", "SUBCATEGORY_CODE", "FAMILY_CODE",
-                            "SUBFAMILY_CODE", "ACT_TABLE_TAX", "ACT_DIRECT_TAX",
-                            "ACT_PURCHASE_TAX", "NEW_TABLE_TAX", "NEW_DIRECT_TAX",
-                            "NEW_PURCHASE_TAX"};
-  const char* texts[] = {"PRODUCT_NAME", "CATEGORY_NAME", "SUBCATEGORY_NAME", "FAMILY_NAME",
-                         "SUBFAMILY_NAME", "ACT_TABLE_TAX_NAME", "ACT_DIRECT_TAX_NAME",
-                         "ACT_PURCHASE_TAX_NAME"};
+  const char* integers[] = {"PRODUCT_CODE",   "CATEGORY_CODE",    "SUBCATEGORY_CODE",
+                            "FAMILY_CODE",    "SUBFAMILY_CODE",   "ACT_TABLE_TAX",
+                            "ACT_DIRECT_TAX", "ACT_PURCHASE_TAX", "NEW_TABLE_TAX",
+                            "NEW_DIRECT_TAX", "NEW_PURCHASE_TAX"};
+  const char* texts[] = {"PRODUCT_NAME",        "CATEGORY_NAME",        "SUBCATEGORY_NAME",
+                         "FAMILY_NAME",         "SUBFAMILY_NAME",       "ACT_TABLE_TAX_NAME",
+                         "ACT_DIRECT_TAX_NAME", "ACT_PURCHASE_TAX_NAME"};
   products.AddField("PRODUCT_USERCODE", db::ftString, 20);
   for (const char* name : integers) products.AddField(name, db::ftInteger);
   for (const char* name : texts) products.AddField(name, db::ftString, 40);
@@ -259,11 +261,12 @@ Result TableLoad(TDACDatabase& database) {
 // copy of the result (the SQLite driver materialises the whole result at execution).
 void Report(const char* what, int products, const Result& r, const Result& plain) {
   const double raw = double(plain.rawBytes);
-  std::printf("%-22s %7d products %7ld rows  %7.3f s  %6.2f us/row  %5.2fx plain  "
-              "peak +%7ld KB = %5.2fx raw; above plain loop %+7ld KB = %5.2fx raw\n",
-              what, products, r.rows, r.seconds, r.seconds * 1e6 / double(std::max(r.rows, 1L)),
-              r.seconds / plain.seconds, r.peakKb, r.peakKb * 1024.0 / raw,
-              r.peakKb - plain.peakKb, (r.peakKb - plain.peakKb) * 1024.0 / raw);
+  std::printf(
+      "%-22s %7d products %7ld rows  %7.3f s  %6.2f us/row  %5.2fx plain  "
+      "peak +%7ld KB = %5.2fx raw; above plain loop %+7ld KB = %5.2fx raw\n",
+      what, products, r.rows, r.seconds, r.seconds * 1e6 / double(std::max(r.rows, 1L)),
+      r.seconds / plain.seconds, r.peakKb, r.peakKb * 1024.0 / raw, r.peakKb - plain.peakKb,
+      (r.peakKb - plain.peakKb) * 1024.0 / raw);
 }
 
 }  // namespace
@@ -285,11 +288,12 @@ int main(int argc, char** argv) {
       const Result plain = Measure([&] { return Run(file, PlainLoop); });
       const Result walk = Measure([&] { return Run(file, DataSetWalk); });
       const Result load = Measure([&] { return Run(file, TableLoad); });
-      std::printf("--- %d products: raw values %ld KB, bound row buffers %ld KB, full dataset "
-                  "record %ld B, dataset cache blocks %ld KB (%.0f B a row)\n",
-                  count, plain.rawBytes / 1024, plain.boundBytes / 1024,
-                  walk.boundBytes / std::max(walk.rows, 1L), walk.cacheBytes / 1024,
-                  double(walk.cacheBytes) / double(std::max(walk.rows, 1L)));
+      std::printf(
+          "--- %d products: raw values %ld KB, bound row buffers %ld KB, full dataset "
+          "record %ld B, dataset cache blocks %ld KB (%.0f B a row)\n",
+          count, plain.rawBytes / 1024, plain.boundBytes / 1024,
+          walk.boundBytes / std::max(walk.rows, 1L), walk.cacheBytes / 1024,
+          double(walk.cacheBytes) / double(std::max(walk.rows, 1L)));
       Report("plain ODBC loop", count, plain, plain);
       Report("dataset walk", count, walk, plain);
       Report("walk + product table", count, load, plain);

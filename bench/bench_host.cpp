@@ -12,7 +12,8 @@ namespace benchconv {
 
 TBenchHost::TBenchHost(const std::string& kind, int products, const std::string& dir,
                        const std::vector<std::string>& serverParams) {
-  const std::string name = "bench_conversion_" + std::to_string(getpid()) + "_" + std::to_string(products);
+  const std::string name =
+      "bench_conversion_" + std::to_string(getpid()) + "_" + std::to_string(products);
   if (kind == "SQLite") {
     target_ = hostgen::THostTarget::SqliteFile(dir + "/" + name + ".sqlite");
   } else {
@@ -26,8 +27,9 @@ TBenchHost::TBenchHost(const std::string& kind, int products, const std::string&
   shape.Regions = 3;
   const double seconds =
       SecondsOf([&] { hostgen::BuildHost(target_, shape, MORVEL_SOURCE_DIR "/demo/schema.sql"); });
-  std::printf("host database: %d products, %d families x %d sub-families, %d regions, built in %.1f s\n",
-              products, shape.Families, shape.SubFamilies, shape.Regions, seconds);
+  std::printf(
+      "host database: %d products, %d families x %d sub-families, %d regions, built in %.1f s\n",
+      products, shape.Families, shape.SubFamilies, shape.Regions, seconds);
 }
 
 TBenchHost::~TBenchHost() {

@@ -65,9 +65,10 @@ TRelayed TimeTrips(const std::vector<std::string>& params, int trips, const TLat
 // tc's netem would delay every loopback connection of the machine, not this benchmark's alone.
 void PrintTcNote() {
   const bool found = std::system("command -v tc >/dev/null 2>&1") == 0;
-  std::printf("  tc %s; not used: netem on the loopback would slow every local connection of the "
-              "machine, the relay slows only the benchmark's\n",
-              found ? "is available" : "is not available");
+  std::printf(
+      "  tc %s; not used: netem on the loopback would slow every local connection of the "
+      "machine, the relay slows only the benchmark's\n",
+      found ? "is available" : "is not available");
 }
 
 struct TSetting {
@@ -89,7 +90,8 @@ std::vector<TSetting> Settings(int defaultChunk) {
 }
 
 // One apply of the marked products in chunks of chunkSize, rolled back afterwards.
-TRelayed TimeApply(const std::vector<std::string>& params, int chunkSize, const TLatencyRelay& relay) {
+TRelayed TimeApply(const std::vector<std::string>& params, int chunkSize,
+                   const TLatencyRelay& relay) {
   conversion::TConversion engine;
   engine.SetApplyChunkSize(chunkSize);
   ConnectLoadAndMark(engine, params);
@@ -110,12 +112,14 @@ double MedianOf(const std::vector<TRelayed>& runs, double TRelayed::*figure) {
 
 // Each run starts at the next setting, so that no setting always comes first.
 TFigures TimeSettings(const std::vector<TSetting>& settings, const std::vector<std::string>& direct,
-                      const std::vector<std::string>& relayed, const TLatencyRelay& relay, int runs) {
+                      const std::vector<std::string>& relayed, const TLatencyRelay& relay,
+                      int runs) {
   TFigures figures;
   for (int run = 0; run < runs; ++run)
     for (size_t n = 0; n < settings.size(); ++n) {
       const TSetting& setting = settings[(n + size_t(run)) % settings.size()];
-      const TRelayed apply = TimeApply(setting.Relayed ? relayed : direct, setting.ChunkSize, relay);
+      const TRelayed apply =
+          TimeApply(setting.Relayed ? relayed : direct, setting.ChunkSize, relay);
       std::printf("    run %d, %d rows per execution, %s: %.2f s\n", run + 1, setting.ChunkSize,
                   setting.Relayed ? "through the relay" : "direct", apply.Seconds);
       std::fflush(stdout);
@@ -125,22 +129,29 @@ TFigures TimeSettings(const std::vector<TSetting>& settings, const std::vector<s
 }
 
 void PrintTable(const TFigures& figures, int defaultChunk, double tripAdded, double roundTripMs) {
-  std::printf("  rows per execution      direct   relay +%.1f ms   relay/direct   client sends"
-              "   trips from the time added\n",
-              roundTripMs);
-  const auto seconds = [&](int chunk, bool relayed) { return MedianOf(figures.at({chunk, relayed}), &TRelayed::Seconds); };
+  std::printf(
+      "  rows per execution      direct   relay +%.1f ms   relay/direct   client sends"
+      "   trips from the time added\n",
+      roundTripMs);
+  const auto seconds = [&](int chunk, bool relayed) {
+    return MedianOf(figures.at({chunk, relayed}), &TRelayed::Seconds);
+  };
   for (const auto& [setting, runs] : figures) {
     if (setting.Relayed) continue;
-    const double direct = seconds(setting.ChunkSize, false), relayed = seconds(setting.ChunkSize, true);
+    const double direct = seconds(setting.ChunkSize, false),
+                 relayed = seconds(setting.ChunkSize, true);
     std::printf("  %5d%-15s %8.2f s %13.2f s %14.2f %14.0f %15.0f\n", setting.ChunkSize,
-                setting.ChunkSize == defaultChunk ? " (default)" : "", direct, relayed, relayed / direct,
-                MedianOf(figures.at({setting.ChunkSize, true}), &TRelayed::Sends), (relayed - direct) / tripAdded);
+                setting.ChunkSize == defaultChunk ? " (default)" : "", direct, relayed,
+                relayed / direct, MedianOf(figures.at({setting.ChunkSize, true}), &TRelayed::Sends),
+                (relayed - direct) / tripAdded);
   }
   for (const auto& [setting, runs] : figures)
     if (setting.ChunkSize > 1 && setting.Relayed)
-      std::printf("  %d rows per execution against one by one: %.2fx as fast direct, %.2fx through the relay\n",
-                  setting.ChunkSize, seconds(1, false) / seconds(setting.ChunkSize, false),
-                  seconds(1, true) / seconds(setting.ChunkSize, true));
+      std::printf(
+          "  %d rows per execution against one by one: %.2fx as fast direct, %.2fx through the "
+          "relay\n",
+          setting.ChunkSize, seconds(1, false) / seconds(setting.ChunkSize, false),
+          seconds(1, true) / seconds(setting.ChunkSize, true));
 }
 
 }  // namespace
@@ -152,18 +163,22 @@ void MeasureLatency(const std::vector<std::string>& params, double roundTripMs, 
   const std::vector<std::string> relayed = ThroughPort(params, relay.Port());
   std::printf("  load average at the start: %s\n", LoadAverage().c_str());
   const TRelayed directTrip = TimeTrips(params, 2000, relay);
-  const TRelayed relayedTrip = TimeTrips(relayed, int(std::clamp(300 / std::max(roundTripMs, 0.1), 50.0, 2000.0)), relay);
+  const TRelayed relayedTrip =
+      TimeTrips(relayed, int(std::clamp(300 / std::max(roundTripMs, 0.1), 50.0, 2000.0)), relay);
   const double tripAdded = relayedTrip.Seconds - directTrip.Seconds;
-  std::printf("  one round trip (prepared SELECT 1): direct %.0f us, through the relay %.0f us: the relay "
-              "adds %.0f us a trip (%.0f us asked); %.2f client sends a trip\n",
-              directTrip.Seconds * 1e6, relayedTrip.Seconds * 1e6, tripAdded * 1e6, roundTripMs * 1000,
-              relayedTrip.Sends);
+  std::printf(
+      "  one round trip (prepared SELECT 1): direct %.0f us, through the relay %.0f us: the relay "
+      "adds %.0f us a trip (%.0f us asked); %.2f client sends a trip\n",
+      directTrip.Seconds * 1e6, relayedTrip.Seconds * 1e6, tripAdded * 1e6, roundTripMs * 1000,
+      relayedTrip.Sends);
   const int defaultChunk = conversion::TConversion::kServerApplyChunkSize;
-  std::printf("  ApplyConversion of %d marked products x 3 regions (one transaction, rolled back), "
-              "medians of %d runs:\n",
-              kMarkedProducts, runs);
+  std::printf(
+      "  ApplyConversion of %d marked products x 3 regions (one transaction, rolled back), "
+      "medians of %d runs:\n",
+      kMarkedProducts, runs);
   const std::vector<TSetting> settings = Settings(defaultChunk);
-  PrintTable(TimeSettings(settings, params, relayed, relay, runs), defaultChunk, tripAdded, roundTripMs);
+  PrintTable(TimeSettings(settings, params, relayed, relay, runs), defaultChunk, tripAdded,
+             roundTripMs);
   std::printf("  load average at the end: %s\n", LoadAverage().c_str());
 }
 

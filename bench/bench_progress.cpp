@@ -68,7 +68,8 @@ void TimeProgressCalls(conversion::TConversion& engine, TRun& run) {
   engine.OnProgress = [report = std::move(engine.OnProgress), &run](int done, int total) {
     const auto start = std::chrono::steady_clock::now();
     const bool go = report(done, total);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.InProgress += seconds;
     run.Longest = std::max(run.Longest, seconds);
     return go;
@@ -76,14 +77,16 @@ void TimeProgressCalls(conversion::TConversion& engine, TRun& run) {
 }
 
 // Times command, with the window's progress over parent when asked.
-TRun TimeCommand(QWidget& parent, conversion::TConversion& engine, const char* label, bool withProgress,
-                 const std::function<void()>& command) {
+TRun TimeCommand(QWidget& parent, conversion::TConversion& engine, const char* label,
+                 bool withProgress, const std::function<void()>& command) {
   TRun run;
   std::optional<conversion::TCommandProgress> progress;
   TPaintCounter paints;
   if (withProgress) {
     progress.emplace(&parent, QString::fromUtf8(label), engine, 0);
-    parent.findChild<QProgressDialog*>("ProgressDialog")->findChild<QProgressBar*>()->installEventFilter(&paints);
+    parent.findChild<QProgressDialog*>("ProgressDialog")
+        ->findChild<QProgressBar*>()
+        ->installEventFilter(&paints);
     TimeProgressCalls(engine, run);
   }
   run.Times = TimesOf(command);
@@ -95,21 +98,30 @@ TRun TimeCommand(QWidget& parent, conversion::TConversion& engine, const char* l
 }
 
 struct TSides {
-  std::vector<double> Without, With, Ratio, CpuWithout, CpuWith, CpuRatio, Paints, InProgress, Longest;
+  std::vector<double> Without, With, Ratio, CpuWithout, CpuWith, CpuRatio, Paints, InProgress,
+      Longest;
   bool AlwaysShown = true;
 
   void Print(const char* name, int rows) const {
     const double with = Median(With), without = Median(Without);
-    std::printf("  %-16s %d rows: without %.3f s | with the dialog %.3f s | ratio %.3f (pairs: %.3f, from %.3f"
-                " to %.3f)\n",
-                name, rows, without, with, with / without, Median(Ratio),
-                *std::min_element(Ratio.begin(), Ratio.end()), *std::max_element(Ratio.begin(), Ratio.end()));
-    std::printf("  %-16s processor time of this process: without %.3f s | with %.3f s | ratio %.3f (pairs: %.3f)\n",
-                "", Median(CpuWithout), Median(CpuWith), Median(CpuWith) / Median(CpuWithout), Median(CpuRatio));
-    std::printf("  %-16s in OnProgress %.1f ms (%.2f %% of the command; the longest call, showing the dialog,"
-                " %.1f ms), progress bar painted %.0f times (%.1f a second), dialog shown all along: %s\n",
-                "", Median(InProgress) * 1e3, Median(InProgress) * 100 / with, Median(Longest) * 1e3,
-                Median(Paints), Median(Paints) / with, AlwaysShown ? "yes" : "no");
+    std::printf(
+        "  %-16s %d rows: without %.3f s | with the dialog %.3f s | ratio %.3f (pairs: %.3f, from "
+        "%.3f"
+        " to %.3f)\n",
+        name, rows, without, with, with / without, Median(Ratio),
+        *std::min_element(Ratio.begin(), Ratio.end()),
+        *std::max_element(Ratio.begin(), Ratio.end()));
+    std::printf(
+        "  %-16s processor time of this process: without %.3f s | with %.3f s | ratio %.3f (pairs: "
+        "%.3f)\n",
+        "", Median(CpuWithout), Median(CpuWith), Median(CpuWith) / Median(CpuWithout),
+        Median(CpuRatio));
+    std::printf(
+        "  %-16s in OnProgress %.1f ms (%.2f %% of the command; the longest call, showing the "
+        "dialog,"
+        " %.1f ms), progress bar painted %.0f times (%.1f a second), dialog shown all along: %s\n",
+        "", Median(InProgress) * 1e3, Median(InProgress) * 100 / with, Median(Longest) * 1e3,
+        Median(Paints), Median(Paints) / with, AlwaysShown ? "yes" : "no");
   }
 };
 
@@ -117,7 +129,8 @@ struct TSides {
 void TakeTurns(TSides& sides, int runs, const std::function<TRun(bool withProgress)>& measure) {
   for (int run = 0; run < runs; ++run) {
     TRun with, without;
-    for (bool withProgress : {run % 2 == 0, run % 2 != 0}) (withProgress ? with : without) = measure(withProgress);
+    for (bool withProgress : {run % 2 == 0, run % 2 != 0})
+      (withProgress ? with : without) = measure(withProgress);
     sides.Without.push_back(without.Times.Wall);
     sides.With.push_back(with.Times.Wall);
     sides.Ratio.push_back(with.Times.Wall / without.Times.Wall);
@@ -133,7 +146,8 @@ void TakeTurns(TSides& sides, int runs, const std::function<TRun(bool withProgre
 
 void Benchmark(const std::string& kind, const std::vector<std::string>& serverParams, int runs,
                const std::string& dir) {
-  std::printf("=== %s (medians of %d runs; load average %s)\n", kind.c_str(), runs, LoadAverage().c_str());
+  std::printf("=== %s (medians of %d runs; load average %s)\n", kind.c_str(), runs,
+              LoadAverage().c_str());
   const TBenchHost host(kind, kProducts, dir, serverParams);
   const std::vector<std::string> params = host.Params();
   QWidget parent;
@@ -148,7 +162,8 @@ void Benchmark(const std::string& kind, const std::vector<std::string>& serverPa
     engine.Database.SetConnected(true);
     engine.LoadProducts();  // warms the server's and the driver's caches
     TakeTurns(load, runs, [&](bool withProgress) {
-      return TimeCommand(parent, engine, "A carregar os artigos…", withProgress, [&] { engine.LoadProducts(); });
+      return TimeCommand(parent, engine, "A carregar os artigos…", withProgress,
+                         [&] { engine.LoadProducts(); });
     });
     engine.CloseAll();
   }

@@ -31,5 +31,5 @@ std::vector<std::string> TBenchServer::Params() const {
   std::string port;
   if (!(portFile >> port)) throw std::runtime_error("no PostgreSQL server in " + dir_);
   return {"Driver={PostgreSQL Unicode}", "Server=127.0.0.1", "Port=" + port,
-          "Database=morvel_test", "UID=morvel", "PWD=morvel"};
+          "Database=morvel_test",        "UID=morvel",       "PWD=morvel"};
 }

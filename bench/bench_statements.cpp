@@ -14,11 +14,11 @@
 #include "bench/bench_args.h"
 #include "bench_server.h"
 #include "dac/connection/DACDatabase.h"
-#include "dac/statements/DACSQL.h"
 #include "dac/connection/DACTransaction.h"
 #include "dac/odbc/ODBCApi.h"
 #include "dac/odbc/ODBCError.h"
 #include "dac/odbc/ODBCHandle.h"
+#include "dac/statements/DACSQL.h"
 #include "dac/statements/ParamParser.h"
 
 namespace {
@@ -30,8 +30,7 @@ constexpr int kProducts = 100;
 const std::vector<std::string> kUpdatePrices = {
     "UPDATE productprice SET price_wo_tax = (price_wo_tax * (1 + (:old_taxvalue/100)) ) / (1 + "
     "(:new_taxvalue/100))",
-    "WHERE fiscalregion_code = :fiscalregion",
-    "AND productprice.product_code = :product_code"};
+    "WHERE fiscalregion_code = :fiscalregion", "AND productprice.product_code = :product_code"};
 
 std::string joinLines(const std::vector<std::string>& lines) {
   std::string text;
@@ -52,13 +51,14 @@ void createTable(dac::TODBCConnection& connection) {
   execDirect(connection.Handle(),
              "CREATE TABLE productprice (product_code integer, fiscalregion_code integer, "
              "price_wo_tax numeric(15,4))");
-  execDirect(connection.Handle(), "CREATE INDEX productprice_key ON productprice "
-                                  "(product_code, fiscalregion_code)");
+  execDirect(connection.Handle(),
+             "CREATE INDEX productprice_key ON productprice "
+             "(product_code, fiscalregion_code)");
   for (int product = 1; product <= kProducts; ++product)
     for (int region = 1; region <= 3; ++region)
       execDirect(connection.Handle(), "INSERT INTO productprice VALUES (" +
-                                          std::to_string(product) + ", " +
-                                          std::to_string(region) + ", 100)");
+                                          std::to_string(product) + ", " + std::to_string(region) +
+                                          ", 100)");
 }
 
 double seconds(const std::function<void()>& work) {
@@ -116,14 +116,14 @@ double runPlainODBC(const std::vector<std::string>& params) {
   double oldTax = 13, newTax = 23;
   SQLINTEGER region = 1, product = 1;
   SQLLEN zero[4] = {0, 0, 0, 0};
-  check(odbcapi::SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0,
-                                  &oldTax, 8, &zero[0]));
-  check(odbcapi::SQLBindParameter(st, 2, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0,
-                                  &newTax, 8, &zero[1]));
-  check(odbcapi::SQLBindParameter(st, 3, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
-                                  &region, 4, &zero[2]));
-  check(odbcapi::SQLBindParameter(st, 4, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
-                                  &product, 4, &zero[3]));
+  check(odbcapi::SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &oldTax,
+                                  8, &zero[0]));
+  check(odbcapi::SQLBindParameter(st, 2, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &newTax,
+                                  8, &zero[1]));
+  check(odbcapi::SQLBindParameter(st, 3, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &region,
+                                  4, &zero[2]));
+  check(odbcapi::SQLBindParameter(st, 4, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &product,
+                                  4, &zero[3]));
   double elapsed = seconds([&] {
     for (int i = 0; i < kExecutions; ++i) {
       region = 1 + i % 3;
@@ -165,8 +165,8 @@ int main(int argc, char** argv) {
     if (!only.empty() && only != "sqlite" && only != "postgresql") RefuseArgument(only);
     if (argc > 2) RefuseArgument(argv[2]);
     dac::RequireODBCLibrary();
-    std::printf("QUpdatePrices, %d executions in one transaction, best of %d rounds\n",
-                kExecutions, kRounds);
+    std::printf("QUpdatePrices, %d executions in one transaction, best of %d rounds\n", kExecutions,
+                kRounds);
     std::string file = (std::filesystem::temp_directory_path() /
                         ("morvel-bench-" + std::to_string(getpid()) + ".sqlite"))
                            .string();

@@ -9,7 +9,8 @@
 //                    filter cleared; floor: one pass over the column's stored values, each
 //                    text tested against the ticked one.
 //   Aplicar a todos  the focused "IVA Mesa" set in every shown row, the sort by code in force;
-//                    floor: the engine's command alone on a fresh load, same rows in the same order.
+//                    floor: the engine's command alone on a fresh load, same rows in the same
+//                    order.
 // Each size prints its figures, floors, ratios, the goals, the peak resident memory and the
 // machine's load average.
 //
@@ -47,7 +48,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 void Settle() { QApplication::processEvents(); }
 
@@ -80,10 +83,11 @@ struct TStep {
 void Print(const TStep& step, int products) {
   const double ratio = step.seconds / step.floor;
   const bool big = products >= 1000000;
-  bool met = step.applyGoal ? step.seconds <= 1.5 * step.floor + 0.5 : ratio <= 20 && step.seconds < 0.5;
+  bool met =
+      step.applyGoal ? step.seconds <= 1.5 * step.floor + 0.5 : ratio <= 20 && step.seconds < 0.5;
   if (big) met = step.seconds < 5;
-  std::printf("  %-22s %8.3f s | floor %8.4f s (%s) | ratio %7.1fx | goal %s: %s\n", step.name, step.seconds,
-              step.floor, step.floorName, ratio,
+  std::printf("  %-22s %8.3f s | floor %8.4f s (%s) | ratio %7.1fx | goal %s: %s\n", step.name,
+              step.seconds, step.floor, step.floorName, ratio,
               big ? "< 5 s" : (step.applyGoal ? "<= 1.5x floor + 0.5 s" : "<= 20x and < 0.5 s"),
               met ? "met" : "MISSED");
   std::fflush(stdout);
@@ -105,7 +109,8 @@ std::pair<double, double> EngineFloor(const std::vector<std::string>& params, in
 // The shown rows as the engine's command takes them, without a grid.
 class TKeyList : public conversion::TShownRows {
  public:
-  TKeyList(std::vector<db::Variant> keys, db::Variant focus) : keys_(std::move(keys)), focus_(std::move(focus)) {}
+  TKeyList(std::vector<db::Variant> keys, db::Variant focus)
+      : keys_(std::move(keys)), focus_(std::move(focus)) {}
   std::vector<db::Variant> ShownKeys() const override { return keys_; }
   db::Variant FocusedKey() const override { return focus_; }
   std::string FocusedFieldName() const override { return "NEW_TABLE_TAX"; }
@@ -140,7 +145,8 @@ std::vector<QString> ColumnTexts(const db::TMemTable& table, const char* field) 
   return texts;
 }
 
-double FilterFloor(const db::TMemTable& table, const char* field, const QSet<QString>& ticked, int& kept) {
+double FilterFloor(const db::TMemTable& table, const char* field, const QSet<QString>& ticked,
+                   int& kept) {
   const int index = table.FieldByName(field).Index();
   return SecondsOf([&] {
     kept = 0;
@@ -154,8 +160,9 @@ double SortFloor(const std::vector<QString>& texts) {
   std::iota(order.begin(), order.end(), 0);
   const QCollator& collator = ui::PortugueseCollator();
   return SecondsOf([&] {
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return collator.compare(texts[size_t(a)], texts[size_t(b)]) < 0; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      return collator.compare(texts[size_t(a)], texts[size_t(b)]) < 0;
+    });
   });
 }
 
@@ -207,9 +214,11 @@ void Benchmark(int products, const std::string& dir) {
   const double apply = ClickUntilMessage(*window->findChild<QPushButton*>("BTN_Apply"));
   Settle();
   const int logRows = log.GroupingProxy()->rowCount();
-  std::printf("  (%d marked, %d applied by the window, %d by the engine, %d log rows in the grid)\n", marked,
-              window->Engine().LastSummary().Applied, engineApplied, logRows);
-  if (logRows != window->Engine().LastSummary().Applied) throw std::runtime_error("the log grid misses rows");
+  std::printf(
+      "  (%d marked, %d applied by the window, %d by the engine, %d log rows in the grid)\n",
+      marked, window->Engine().LastSummary().Applied, engineApplied, logRows);
+  if (logRows != window->Engine().LastSummary().Applied)
+    throw std::runtime_error("the log grid misses rows");
   Print({"Aplicar", apply, engineApply, "the engine's apply", true}, products);
 
   const std::vector<QString> codes = ColumnTexts(table, "PRODUCT_USERCODE");
@@ -219,7 +228,8 @@ void Benchmark(int products, const std::string& dir) {
   Settle();
   Print({"Ordenar", Since(start), sortFloor, "stable_sort, same collator", false}, products);
 
-  const QString category = QString::fromStdString(db::VarToStr(table.CellValue(0, table.FieldByName("CATEGORY_NAME").Index())));
+  const QString category = QString::fromStdString(
+      db::VarToStr(table.CellValue(0, table.FieldByName("CATEGORY_NAME").Index())));
   ui::TColumnFilter filter;
   filter.Values = QSet<QString>{category};
   int kept = 0;
@@ -228,12 +238,14 @@ void Benchmark(int products, const std::string& dir) {
   grid.SetColumnFilter("CATEGORY_NAME", filter);
   Settle();
   const double filtered = Since(start);
-  std::printf("  (%d of %d rows shown, %d by the floor)\n", grid.GroupingProxy()->rowCount(), table.RowCount(), kept);
+  std::printf("  (%d of %d rows shown, %d by the floor)\n", grid.GroupingProxy()->rowCount(),
+              table.RowCount(), kept);
   Print({"Filtro", filtered, filterFloor, "one pass over the values", false}, products);
   start = Clock::now();
   grid.SetColumnFilter("CATEGORY_NAME", {});
   Settle();
-  Print({"Filtro retirado", Since(start), filterFloor, "one pass over the values", false}, products);
+  Print({"Filtro retirado", Since(start), filterFloor, "one pass over the values", false},
+        products);
 
   // "Aplicar a todos" from the second shown row's "IVA Mesa", given a value first.
   const std::vector<ui::TRowKey> shown = grid.ShownRowKeys();
@@ -241,8 +253,9 @@ void Benchmark(int products, const std::string& dir) {
   const int32_t value = 3;
   grid.FocusRowByKey({focus});
   grid.FocusRow(grid.FocusedRow(), grid.ColumnByField("NEW_TABLE_TAX")->Index());
-  grid.TableModel()->setData(grid.TableModel()->index(grid.FocusedRow(), grid.ColumnByField("NEW_TABLE_TAX")->Index()),
-                             value, Qt::EditRole);
+  grid.TableModel()->setData(
+      grid.TableModel()->index(grid.FocusedRow(), grid.ColumnByField("NEW_TABLE_TAX")->Index()),
+      value, Qt::EditRole);
   Settle();
   std::vector<db::Variant> keys;
   for (const ui::TRowKey& key : shown) keys.push_back(key.front());
@@ -253,8 +266,9 @@ void Benchmark(int products, const std::string& dir) {
   Print({"Aplicar a todos", Since(start), applyAllFloor, "the engine's command", false}, products);
   if (grid.ShownRowKeys() != shown) throw std::runtime_error("Aplicar a todos lost the order");
 
-  std::printf("  peak resident memory of the window: %ld MB above the %ld MB before it; load average %s\n",
-              PeakKbSince(memory) / 1024, memory.RssKb / 1024, LoadAverage().c_str());
+  std::printf(
+      "  peak resident memory of the window: %ld MB above the %ld MB before it; load average %s\n",
+      PeakKbSince(memory) / 1024, memory.RssKb / 1024, LoadAverage().c_str());
   window->Engine().CloseAll();
   window.reset();
 }

@@ -4,8 +4,8 @@
 #include <tuple>
 
 #include "conversion/WorkingTables.h"
-#include "dac/datasets/DACQuery.h"
 #include "dac/connection/Savepoint.h"
+#include "dac/datasets/DACQuery.h"
 #include "toolkit/db/DateUtils.h"
 #include "toolkit/db/VariantConvert.h"
 
@@ -22,7 +22,8 @@ struct TTaxNames {
 constexpr TTaxNames kTaxes[] = {
     {fields::kActTableTax, fields::kActTableTaxName, fields::kNewTableTax, "LOADED_TABLE_TAX"},
     {fields::kActDirectTax, fields::kActDirectTaxName, fields::kNewDirectTax, "LOADED_DIRECT_TAX"},
-    {fields::kActPurchaseTax, fields::kActPurchaseTaxName, fields::kNewPurchaseTax, "LOADED_PURCHASE_TAX"}};
+    {fields::kActPurchaseTax, fields::kActPurchaseTaxName, fields::kNewPurchaseTax,
+     "LOADED_PURCHASE_TAX"}};
 constexpr size_t kTable = 0;  // the table-service tax, first in kTaxes
 
 void SetRate(dac::TDACSQL& statement, const TRegionConversion& region) {
@@ -182,7 +183,8 @@ std::string TApplyRun::ProductText() const {
 
 TProductConversion TApplyRun::Conversion() {
   try {
-    return rule_.For(taxFields_[kTable].current->AsInteger(), taxFields_[kTable].chosen->AsInteger());
+    return rule_.For(taxFields_[kTable].current->AsInteger(),
+                     taxFields_[kTable].chosen->AsInteger());
   } catch (const ERateOutOfRange& error) {
     throw std::runtime_error(RateRefusalText(error, TaxName(error.Tax())));
   }
@@ -265,7 +267,8 @@ bool TApplyRun::FamilyUnchangedByOthers(int32_t family, int32_t subfamily) {
   // The listed products of the family, by their keys; locked on a server, so that no other
   // user converts one of them, and with it the family's price, until this transaction ends.
   std::string codes;
-  for (int32_t code : listedByFamily_[key]) codes += (codes.empty() ? "" : ",") + std::to_string(code);
+  for (int32_t code : listedByFamily_[key])
+    codes += (codes.empty() ? "" : ",") + std::to_string(code);
   query.SetSQLText("SELECT code, table_tax FROM product WHERE code IN (" + codes + ")" +
                    (serverLocks_ ? " FOR UPDATE" : ""));
   query.Open();

@@ -110,8 +110,8 @@ class TApplyRun {
   db::TField& subfamilyCode_;
   db::TField& modify_;
   db::TField& timeModified_;
-  std::vector<TTaxFields> taxFields_;                          // table, direct, purchase
-  std::vector<std::pair<db::TField*, db::TField*>> logged_;    // product field, log field
+  std::vector<TTaxFields> taxFields_;                        // table, direct, purchase
+  std::vector<std::pair<db::TField*, db::TField*>> logged_;  // product field, log field
   std::map<int32_t, std::string> taxNames_;
   // The table tax of every listed product as the database holds it in this transaction, as
   // far as this run knows: loaded, or written by it.

@@ -2,8 +2,8 @@
 // chunk instead of once per row, so a server pays one round trip per chunk.
 #include "conversion/ApplyRun.h"
 
-#include "dac/datasets/DACQuery.h"
 #include "dac/connection/Savepoint.h"
+#include "dac/datasets/DACQuery.h"
 
 namespace conversion {
 

@@ -33,8 +33,9 @@ std::string FamilyText(int32_t family, int32_t subfamily) {
 
 void AddSkipped(std::string& text, const std::vector<TSkippedProduct>& skipped) {
   if (skipped.empty()) return;
-  text += "\r\nArtigos cujo IVA actual não tem taxa numa região (recebem o novo código; os "
-          "preços dessa região não são convertidos):";
+  text +=
+      "\r\nArtigos cujo IVA actual não tem taxa numa região (recebem o novo código; os "
+      "preços dessa região não são convertidos):";
   const size_t listed = std::min(skipped.size(), kListedAtMost);
   for (size_t i = 0; i < listed; ++i)
     text += "\r\n  " + skipped[i].Product + ": região " + RegionList(skipped[i].Regions);
@@ -43,8 +44,9 @@ void AddSkipped(std::string& text, const std::vector<TSkippedProduct>& skipped) 
 
 void AddMixed(std::string& text, const std::vector<TMixedFamily>& families) {
   if (families.empty()) return;
-  text += "\r\nFamílias cujos artigos mudam entre taxas diferentes (o preço da família segue a "
-          "primeira, confirme-o):";
+  text +=
+      "\r\nFamílias cujos artigos mudam entre taxas diferentes (o preço da família segue a "
+      "primeira, confirme-o):";
   const size_t listed = std::min(families.size(), kListedAtMost);
   for (size_t f = 0; f < listed; ++f) {
     const TMixedFamily& family = families[f];
@@ -70,7 +72,8 @@ std::string ApplySummaryText(const TApplySummary& summary) {
   if (summary.AppliedHidden == 1)
     text += "\r\nDestes, 1 estava escondido pelo filtro da lista.";
   else if (summary.AppliedHidden > 1)
-    text += "\r\nDestes, " + std::to_string(summary.AppliedHidden) + " estavam escondidos pelo filtro da lista.";
+    text += "\r\nDestes, " + std::to_string(summary.AppliedHidden) +
+            " estavam escondidos pelo filtro da lista.";
   if (summary.StoppedByUser)
     text += "\r\nAplicação interrompida: os restantes artigos mantêm a marca.";
   AddRefused(text, summary.StoppedAt,
@@ -79,8 +82,9 @@ std::string ApplySummaryText(const TApplySummary& summary) {
   text += "\r\nPreços de família convertidos (família e região): " +
           std::to_string(summary.FamilyPricesConverted) + ".";
   if (!summary.FamiliesLeft.empty()) {
-    text += "\r\nFamílias cujos preços não foram convertidos por terem artigos alterados por "
-            "outro utilizador desde o carregamento:";
+    text +=
+        "\r\nFamílias cujos preços não foram convertidos por terem artigos alterados por "
+        "outro utilizador desde o carregamento:";
     const size_t listed = std::min(summary.FamiliesLeft.size(), kListedAtMost);
     for (size_t i = 0; i < listed; ++i)
       text += " " + FamilyText(summary.FamiliesLeft[i].first, summary.FamiliesLeft[i].second);

@@ -13,9 +13,9 @@
 #include "conversion/PriceRule.h"
 #include "conversion/ShownRows.h"
 #include "dac/connection/DACDatabase.h"
+#include "dac/connection/DACTransaction.h"
 #include "dac/datasets/DACQuery.h"
 #include "dac/statements/DACSQL.h"
-#include "dac/connection/DACTransaction.h"
 #include "toolkit/db/MemTable.h"
 
 namespace conversion {
@@ -113,7 +113,9 @@ class TConversion {
   TUndoneWork TakeUndone();
   const TUndoneWork& Undone() const { return undone_; }
   // Applied rows the open transaction holds: closing without OK would roll them back.
-  bool HasAppliedWork() const { return MDModified.Active() && MDModified.RowCount() > committedLogRows_; }
+  bool HasAppliedWork() const {
+    return MDModified.Active() && MDModified.RowCount() > committedLogRows_;
+  }
   // The window closes: tables closed, database disconnected (open work rolled back).
   void CloseAll();
 

@@ -79,11 +79,13 @@ class TPreviewWalk {
       try {
         Product(row, preview);
       } catch (const ERateOutOfRange& error) {
-        preview.Notes.Refused.push_back({ProductText(row), RateRefusalText(error, taxName(error.Tax()))});
+        preview.Notes.Refused.push_back(
+            {ProductText(row), RateRefusalText(error, taxName(error.Tax()))});
       }
     }
     for (const auto& [key, rates] : families_.Mixed())
-      preview.Notes.MixedFamilies.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key), rates});
+      preview.Notes.MixedFamilies.push_back(
+          {std::get<0>(key), std::get<1>(key), std::get<2>(key), rates});
     return preview;
   }
 
@@ -97,8 +99,9 @@ class TPreviewWalk {
   }
 
   void Product(int row, TPricePreview& preview) {
-    const TProductConversion conversion = rule_.For(IntegerCell(products_, row, Field(fields::kActTableTax)),
-                                                    IntegerCell(products_, row, Field(fields::kNewTableTax)));
+    const TProductConversion conversion =
+        rule_.For(IntegerCell(products_, row, Field(fields::kActTableTax)),
+                  IntegerCell(products_, row, Field(fields::kNewTableTax)));
     if (!conversion.SkippedRegions.empty())
       preview.Notes.Skipped.push_back({ProductText(row), conversion.SkippedRegions});
     TPriceChange change;
@@ -152,7 +155,8 @@ TPricePreview TConversion::PreviewPrices() {
   const TStoredPrices productPrices(
       *this, "SELECT product_code, 0, fiscalregion_code, price_wo_tax FROM productprice");
   const TStoredPrices familyPrices(
-      *this, "SELECT family_code, family_subcode, fiscalregion_code, price_wo_tax FROM familyprice");
+      *this,
+      "SELECT family_code, family_subcode, fiscalregion_code, price_wo_tax FROM familyprice");
   TPreviewWalk walk(MDProducts, rule, families_, productPrices, familyPrices);
   return walk.Walk([this](int32_t code) {
     const db::Variant name = QLkIvas.Lookup("CODE", db::Variant(code), "NAME");

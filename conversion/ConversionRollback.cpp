@@ -19,9 +19,7 @@ namespace {
 
 constexpr size_t kTaxes = std::size(fields::kActTaxes);
 
-int32_t IntOf(const db::Variant& value) {
-  return value.IsNullOrEmpty() ? 0 : db::VarToInt(value);
-}
+int32_t IntOf(const db::Variant& value) { return value.IsNullOrEmpty() ? 0 : db::VarToInt(value); }
 
 // The columns of MDProducts a choice lives in, by index.
 struct TChoiceColumns {
@@ -79,9 +77,11 @@ int PutChoicesBack(db::TMemTable& products, std::unordered_map<int32_t, TChoice>
     const TChoice& choice = found->second;
     bool unchanged = true;
     for (size_t i = 0; i < kTaxes; ++i)
-      unchanged = unchanged && IntOf(products.CellValue(row, columns.current[i])) == choice.current[i];
+      unchanged =
+          unchanged && IntOf(products.CellValue(row, columns.current[i])) == choice.current[i];
     if (!unchanged) continue;
-    for (size_t i = 0; i < kTaxes; ++i) products.SetCellValue(row, columns.chosen[i], choice.chosen[i]);
+    for (size_t i = 0; i < kTaxes; ++i)
+      products.SetCellValue(row, columns.chosen[i], choice.chosen[i]);
     products.SetCellValue(row, columns.mark, choice.mark);
     choices.erase(found);
   }

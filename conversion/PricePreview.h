@@ -12,8 +12,8 @@ namespace conversion {
 
 struct TPriceChange {
   bool IsFamily = false;
-  int32_t ProductCode = 0;      // product rows
-  std::string UserCode, Name;   // the product's, or the family's and sub-family's codes
+  int32_t ProductCode = 0;     // product rows
+  std::string UserCode, Name;  // the product's, or the family's and sub-family's codes
   int32_t FamilyCode = 0, SubfamilyCode = 0;
   std::string FamilyName, SubfamilyName;
   int32_t Region = 0;

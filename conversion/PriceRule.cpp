@@ -28,7 +28,9 @@ std::string RateRefusalText(const ERateOutOfRange& error, const std::string& tax
   return RateText(error.Tax(), taxName, error.Region(), error.Value());
 }
 
-bool RateInRange(double percent) { return std::isfinite(percent) && percent >= 0 && percent <= 100; }
+bool RateInRange(double percent) {
+  return std::isfinite(percent) && percent >= 0 && percent <= 100;
+}
 
 TProductConversion TPriceRule::For(int32_t currentTax, int32_t chosenTax) const {
   TProductConversion conversion;
@@ -63,7 +65,9 @@ bool TFamilyLedger::Claim(const TFamilyRegion& key, const TRatePair& rates) {
   return entry.Claimed;
 }
 
-void TFamilyLedger::Block(int32_t family, int32_t subfamily) { blocked_.insert({family, subfamily}); }
+void TFamilyLedger::Block(int32_t family, int32_t subfamily) {
+  blocked_.insert({family, subfamily});
+}
 
 bool TFamilyLedger::Blocked(int32_t family, int32_t subfamily) const {
   return blocked_.count({family, subfamily}) > 0;

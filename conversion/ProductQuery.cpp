@@ -21,9 +21,11 @@ const std::vector<std::string>& ProductQueryLines() {
       "       cast(null as integer) new_purchase_tax, ",
       "       0 comp_modify ",
       "From product P left join family CT on (P.family_code = CT.code and CT.subcode = 0) ",
-      "               left join family SCT on (P.family_code = SCT.code and P.subfamily_code = SCT.subcode) ",
+      "               left join family SCT on (P.family_code = SCT.code and P.subfamily_code = "
+      "SCT.subcode) ",
       "               left join family F on (P.fo_family_code = F.code and F.subcode = 0) ",
-      "               left join family SF on (P.fo_family_code = SF.code and P.fo_subfamily_code = SF.subcode) ",
+      "               left join family SF on (P.fo_family_code = SF.code and P.fo_subfamily_code = "
+      "SF.subcode) ",
       "               left join tax TT on (P.table_tax = TT.code) ",
       "               left join tax TD on (P.direct_tax = TD.code) ",
       "               left join tax TP on (P.purchase_tax = TP.code) ",

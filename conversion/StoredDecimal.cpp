@@ -51,8 +51,8 @@ double StoredDecimal(double value, int scale) {
     }
     if (decimal.digits.empty()) return 0;
   }
-  const std::string text = (decimal.negative ? "-" : "") + decimal.digits + "e" +
-                           std::to_string(decimal.lastPower);
+  const std::string text =
+      (decimal.negative ? "-" : "") + decimal.digits + "e" + std::to_string(decimal.lastPower);
   return std::strtod(text.c_str(), nullptr);
 }
 

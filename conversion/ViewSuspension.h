@@ -18,7 +18,9 @@ class TViewSuspension {
 
 class TControlsSuspension {
  public:
-  explicit TControlsSuspension(db::TDataSet& dataSet) : dataSet_(dataSet) { dataSet_.DisableControls(); }
+  explicit TControlsSuspension(db::TDataSet& dataSet) : dataSet_(dataSet) {
+    dataSet_.DisableControls();
+  }
   ~TControlsSuspension() { dataSet_.EnableControls(); }
   TControlsSuspension(const TControlsSuspension&) = delete;
   TControlsSuspension& operator=(const TControlsSuspension&) = delete;

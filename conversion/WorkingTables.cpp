@@ -67,12 +67,12 @@ void DefineModifiedFields(db::TMemTable& table) {
 
 const std::vector<const char*>& LoggedFieldNames() {
   static const std::vector<const char*> names = {
-      fields::kProductCode, fields::kProductUserCode, fields::kProductName,
-      fields::kCategoryCode, fields::kCategoryName, fields::kSubcategoryCode,
-      fields::kSubcategoryName, fields::kFamilyCode, fields::kFamilyName,
-      fields::kSubfamilyCode, fields::kSubfamilyName, fields::kActTableTax,
-      fields::kActDirectTax, fields::kActPurchaseTax, fields::kNewTableTax,
-      fields::kNewDirectTax, fields::kNewPurchaseTax};
+      fields::kProductCode,     fields::kProductUserCode, fields::kProductName,
+      fields::kCategoryCode,    fields::kCategoryName,    fields::kSubcategoryCode,
+      fields::kSubcategoryName, fields::kFamilyCode,      fields::kFamilyName,
+      fields::kSubfamilyCode,   fields::kSubfamilyName,   fields::kActTableTax,
+      fields::kActDirectTax,    fields::kActPurchaseTax,  fields::kNewTableTax,
+      fields::kNewDirectTax,    fields::kNewPurchaseTax};
   return names;
 }
 

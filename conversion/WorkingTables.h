@@ -37,7 +37,8 @@ inline constexpr const char* kTimeModified = "TIME_MODIFIED";
 
 // The three taxes of a product, each list in the order table service, direct sale, purchase.
 inline constexpr const char* kActTaxes[] = {kActTableTax, kActDirectTax, kActPurchaseTax};
-inline constexpr const char* kActTaxNames[] = {kActTableTaxName, kActDirectTaxName, kActPurchaseTaxName};
+inline constexpr const char* kActTaxNames[] = {kActTableTaxName, kActDirectTaxName,
+                                               kActPurchaseTaxName};
 inline constexpr const char* kNewTaxes[] = {kNewTableTax, kNewDirectTax, kNewPurchaseTax};
 }  // namespace fields
 

@@ -3,6 +3,8 @@
 // apply, OK), printing the log and the prices before and after, and a screenshot of the
 // window after the apply. Offscreen, the screen is a common laptop's 1366x768.
 //   morvel-demo PARAMS_FILE SCREENSHOT.png
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -10,18 +12,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "conversion/window/UPlgExecute.h"
-#include "dac/datasets/DACQuery.h"
 #include "dac/connection/DACTransaction.h"
+#include "dac/datasets/DACQuery.h"
 #include "toolkit/db/VariantConvert.h"
 #include "toolkit/ui/DataGrid.h"
 
@@ -62,8 +62,11 @@ TPrices PrintPrices(const std::string& params, const char* when) {
       "SELECT p.user_code, p.name, pp.fiscalregion_code, pp.price_wo_tax, t.taxvalue "
       "FROM product p JOIN family f ON f.code = p.family_code AND f.subcode = 0 "
       "JOIN productprice pp ON pp.product_code = p.code "
-      "LEFT JOIN fiscalregion_tax t ON t.tax_code = p.table_tax AND t.fiscalregion_code = pp.fiscalregion_code "
-      "WHERE f.name = '" + std::string(kCategory) + "' AND coalesce(p.deleted, 0) = 0 "
+      "LEFT JOIN fiscalregion_tax t ON t.tax_code = p.table_tax AND t.fiscalregion_code = "
+      "pp.fiscalregion_code "
+      "WHERE f.name = '" +
+      std::string(kCategory) +
+      "' AND coalesce(p.deleted, 0) = 0 "
       "ORDER BY p.user_code, pp.fiscalregion_code");
   query.Open();
   std::printf("\nPrices %s (region: without tax -> with tax):\n", when);
@@ -105,17 +108,20 @@ void PrintWhatChanged(const TPrices& before, const TPrices& after, const TLogCou
         std::lround(old.WithTax() * 100) != std::lround(now->second.WithTax() * 100))
       ++moved;
   }
-  std::printf("\nWhat changed: %d products were applied, %d of them with a new table-service "
-              "tax (the others had it already). %d prices without tax were recomputed for the "
-              "new rate; ",
-              log.Applied, log.TableTaxChanged, recomputed);
+  std::printf(
+      "\nWhat changed: %d products were applied, %d of them with a new table-service "
+      "tax (the others had it already). %d prices without tax were recomputed for the "
+      "new rate; ",
+      log.Applied, log.TableTaxChanged, recomputed);
   if (moved == 0)
     std::printf("every price with tax stayed the same to the cent.");
   else
     std::printf("%d prices with tax moved by a cent or more.", moved);
   if (kept > 0)
-    std::printf(" %d prices were left as they were (no rate for the new tax in that region, or "
-                "the same rate).", kept);
+    std::printf(
+        " %d prices were left as they were (no rate for the new tax in that region, or "
+        "the same rate).",
+        kept);
   std::printf("\n");
 }
 
@@ -125,7 +131,8 @@ void AnswerMessages(QApplication& application) {
   QObject::connect(timer, &QTimer::timeout, [] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) return;
-    std::printf("\n[%s] %s\n", box->windowTitle().toUtf8().constData(), box->text().toUtf8().constData());
+    std::printf("\n[%s] %s\n", box->windowTitle().toUtf8().constData(),
+                box->text().toUtf8().constData());
     QAbstractButton* button = box->button(QMessageBox::Yes);
     if (!button) button = box->button(QMessageBox::Ok);
     if (button) button->click();
@@ -145,8 +152,8 @@ void UseCommonScreenOffscreen() {
 
 // The log of the applied rows: each tax code before and after, side by side.
 TLogCounts PrintLog(db::TMemTable& log) {
-  std::printf("\nLog of the applied rows:\n  %-6s %-28s %-12s %-12s %-12s %s\n", "Code",
-              "Product", "Table tax", "Direct tax", "Purchase tax", "Applied at");
+  std::printf("\nLog of the applied rows:\n  %-6s %-28s %-12s %-12s %-12s %s\n", "Code", "Product",
+              "Table tax", "Direct tax", "Purchase tax", "Applied at");
   TLogCounts counts;
   for (log.First(); !log.Eof(); log.Next(), ++counts.Applied) {
     auto codes = [&](const std::string& tax) {
@@ -171,18 +178,19 @@ TLogCounts PrintLog(db::TMemTable& log) {
 // that is the platform's limit, not a fault of the run. Other messages pass as Qt prints them.
 void QuietOffscreenLimits() {
   static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
-  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (text == QLatin1String("This plugin does not support propagateSizeHints()")) return;
-    previous(type, context, text);
-  });
+  qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (text == QLatin1String("This plugin does not support propagateSizeHints()")) return;
+        previous(type, context, text);
+      });
 }
 
 // Qt warns on every run where no session gave the user a runtime folder (a root shell, a
 // container); give it a private one of ours.
 void ProvideRuntimeFolder() {
   if (std::getenv("XDG_RUNTIME_DIR")) return;
-  const std::string folder = QDir::tempPath().toStdString() + "/morvel-demo-runtime-" +
-                             std::to_string(getuid());
+  const std::string folder =
+      QDir::tempPath().toStdString() + "/morvel-demo-runtime-" + std::to_string(getuid());
   mkdir(folder.c_str(), 0700);
   chmod(folder.c_str(), 0700);
   setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
@@ -224,7 +232,8 @@ int main(int argc, char** argv) {
   grid.View()->model()->setData(grid.ViewIndex(shown.front(), column), kNewTableTax);
   window.findChild<QAction*>("ActionOpApplyAll")->trigger();
   QApplication::processEvents();
-  std::printf("\n%zu products of \"%s\" marked for the new table-service tax.\n", shown.size(), kCategory);
+  std::printf("\n%zu products of \"%s\" marked for the new table-service tax.\n", shown.size(),
+              kCategory);
   click("BTN_Apply");
   window.grab().save(argv[2]);
   const TLogCounts applied = PrintLog(window.Engine().MDModified);

@@ -37,7 +37,8 @@ const std::string& ScratchFolder() {
   // Never destroyed, so that the clean-up at exit still has the name.
   static const std::string* folder = [] {
     namespace fs = std::filesystem;
-    std::string base = fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string();
+    std::string base =
+        fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string();
     std::string name = base + "/morvel-fuzz-XXXXXX";
     if (!mkdtemp(name.data())) Fail("a scratch folder can be made", name);
     std::atexit([] { std::filesystem::remove_all(ScratchFolder()); });
@@ -47,7 +48,8 @@ const std::string& ScratchFolder() {
 }
 
 void CheckSame(std::string_view expected, std::string_view found, const char* property) {
-  if (expected != found) Fail(property, "expected " + Shown(expected) + "\n   found " + Shown(found));
+  if (expected != found)
+    Fail(property, "expected " + Shown(expected) + "\n   found " + Shown(found));
 }
 
 }  // namespace fuzz

@@ -2,8 +2,8 @@
 #include <dlfcn.h>
 
 #include <QAbstractButton>
-#include <QEvent>
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
@@ -57,14 +57,22 @@ bool parse(int argc, char** argv, Options& options) {
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
     bool hasValue = i + 1 < argc;
-    if (arg == "--info") options.info = true;
-    else if (arg == "--background") options.background = true;
-    else if (arg == "--answer-messages") options.answerMessages = true;
-    else if (arg == "--execute" && hasValue) options.execute = true, options.action = std::atoi(argv[++i]);
-    else if (arg == "--site" && hasValue) options.site = std::atoi(argv[++i]);
-    else if (arg == "--param" && hasValue) options.params.push_back(argv[++i]);
-    else if (arg == "--params-file" && hasValue) options.paramsFile = argv[++i];
-    else return false;
+    if (arg == "--info")
+      options.info = true;
+    else if (arg == "--background")
+      options.background = true;
+    else if (arg == "--answer-messages")
+      options.answerMessages = true;
+    else if (arg == "--execute" && hasValue)
+      options.execute = true, options.action = std::atoi(argv[++i]);
+    else if (arg == "--site" && hasValue)
+      options.site = std::atoi(argv[++i]);
+    else if (arg == "--param" && hasValue)
+      options.params.push_back(argv[++i]);
+    else if (arg == "--params-file" && hasValue)
+      options.paramsFile = argv[++i];
+    else
+      return false;
   }
   return options.info || options.execute || options.background;
 }
@@ -111,8 +119,10 @@ void answerMessagesFromNowOn(QApplication& application) {
     std::printf("[%s] %s\n", box->windowTitle().toUtf8().constData(),
                 box->text().toUtf8().constData());
     std::fflush(stdout);
-    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
-    else box->reject();
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+      ok->click();
+    else
+      box->reject();
   });
   timer->start(50);
 }
@@ -130,13 +140,17 @@ bool offscreenPlatform() {
 bool refuseInvisibleWindow(const Options& options) {
   if (!options.execute || options.answerMessages) return false;
   if (offscreenPlatform()) {
-    std::fputs("morvel-host: offscreen, the plugin's window is seen by no one and never closes;\n"
-               "add --answer-messages to answer its messages and close it.\n", stderr);
+    std::fputs(
+        "morvel-host: offscreen, the plugin's window is seen by no one and never closes;\n"
+        "add --answer-messages to answer its messages and close it.\n",
+        stderr);
     return true;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !hasDisplay()) {
-    std::fputs("morvel-host: no display (DISPLAY is not set). Run it in a desktop session, or\n"
-               "offscreen with QT_QPA_PLATFORM=offscreen and --answer-messages.\n", stderr);
+    std::fputs(
+        "morvel-host: no display (DISPLAY is not set). Run it in a desktop session, or\n"
+        "offscreen with QT_QPA_PLATFORM=offscreen and --answer-messages.\n",
+        stderr);
     return true;
   }
   return false;

@@ -35,8 +35,7 @@ int32_t Execute(const TPluginExecParams& params) {
     return 0;
   }
   switch (params.Action) {
-    case kPluginActionRun:
-      return plugin::RunConversion(*window, params.ConnectionParams);
+    case kPluginActionRun: return plugin::RunConversion(*window, params.ConnectionParams);
     case kPluginActionConfigure:
       plugin::ShowPluginMessage(plugin::kMsgNoConfiguration, QMessageBox::Information);
       return 0;

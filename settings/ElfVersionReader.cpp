@@ -16,10 +16,14 @@ class TElfImage {
  public:
   // A file's note sections and segments cover each note once or twice; a damaged file whose
   // tables point many times at the same notes is read in time linear in its size all the same.
-  explicit TElfImage(std::string_view image) : image_(image), notesLeft_(2 * (image.size() / 12) + 8) {}
+  explicit TElfImage(std::string_view image)
+      : image_(image), notesLeft_(2 * (image.size() / 12) + 8) {}
 
   bool Parse() {
-    if (image_.size() < 52 || image_.substr(0, 4) != "\x7f" "ELF") return false;
+    if (image_.size() < 52 || image_.substr(0, 4) !=
+                                  "\x7f"
+                                  "ELF")
+      return false;
     wide_ = image_[4] == 2;
     bigEndian_ = image_[5] == 2;
     return (image_[4] == 1 || image_[4] == 2) && (image_[5] == 1 || image_[5] == 2);
@@ -79,12 +83,14 @@ std::optional<TFixedFileInfo> FindInNotes(const TElfImage& elf, std::uint64_t of
     std::uint64_t next = offset + Padded(desc - offset + descSize, align);
     if (next > end) return std::nullopt;
     if (type == kVersionNoteType && descSize == kVersionNoteSize &&
-        elf.Bytes(name, nameSize) == std::string_view(kVersionNoteOwner, sizeof kVersionNoteOwner)) {
+        elf.Bytes(name, nameSize) ==
+            std::string_view(kVersionNoteOwner, sizeof kVersionNoteOwner)) {
       std::uint64_t words[4];
       for (int i = 0; i < 4; ++i)
         if (!elf.Read(desc + 4 * i, 4, words[i])) return std::nullopt;
-      return TFixedFileInfo{static_cast<std::uint32_t>(words[0]), static_cast<std::uint32_t>(words[1]),
-                            static_cast<std::uint32_t>(words[2]), static_cast<std::uint32_t>(words[3])};
+      return TFixedFileInfo{
+          static_cast<std::uint32_t>(words[0]), static_cast<std::uint32_t>(words[1]),
+          static_cast<std::uint32_t>(words[2]), static_cast<std::uint32_t>(words[3])};
     }
     offset = next;
   }
@@ -96,8 +102,9 @@ std::optional<TFixedFileInfo> FindInNotes(const TElfImage& elf, std::uint64_t of
 std::optional<TFixedFileInfo> FindInSections(const TElfImage& elf) {
   bool wide = elf.Wide();
   std::uint64_t tableOffset, entrySize, count;
-  if (!elf.ReadWord(wide ? 0x28 : 0x20, tableOffset) || !elf.Read(wide ? 0x3A : 0x2E, 2, entrySize) ||
-      !elf.Read(wide ? 0x3C : 0x30, 2, count) || tableOffset == 0 || entrySize < (wide ? 64u : 40u))
+  if (!elf.ReadWord(wide ? 0x28 : 0x20, tableOffset) ||
+      !elf.Read(wide ? 0x3A : 0x2E, 2, entrySize) || !elf.Read(wide ? 0x3C : 0x30, 2, count) ||
+      tableOffset == 0 || entrySize < (wide ? 64u : 40u))
     return std::nullopt;
   for (std::uint64_t i = 0; i < count; ++i) {
     std::uint64_t header = tableOffset + i * entrySize, type, offset, size, align;
@@ -116,8 +123,9 @@ std::optional<TFixedFileInfo> FindInSections(const TElfImage& elf) {
 std::optional<TFixedFileInfo> FindInSegments(const TElfImage& elf) {
   bool wide = elf.Wide();
   std::uint64_t tableOffset, entrySize, count;
-  if (!elf.ReadWord(wide ? 0x20 : 0x1C, tableOffset) || !elf.Read(wide ? 0x36 : 0x2A, 2, entrySize) ||
-      !elf.Read(wide ? 0x38 : 0x2C, 2, count) || tableOffset == 0 || entrySize < (wide ? 56u : 32u))
+  if (!elf.ReadWord(wide ? 0x20 : 0x1C, tableOffset) ||
+      !elf.Read(wide ? 0x36 : 0x2A, 2, entrySize) || !elf.Read(wide ? 0x38 : 0x2C, 2, count) ||
+      tableOffset == 0 || entrySize < (wide ? 56u : 32u))
     return std::nullopt;
   for (std::uint64_t i = 0; i < count; ++i) {
     std::uint64_t header = tableOffset + i * entrySize, type, offset, size, align;

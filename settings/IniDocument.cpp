@@ -30,8 +30,11 @@ bool SameName(std::string_view a, std::string_view b) {
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
   auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   unsigned char lead = byte(i);
-  std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
-                     : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  std::size_t length = lead < 0x80                    ? 1
+                       : lead >= 0xC2 && lead <= 0xDF ? 2
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                      : 0;
   if (length == 0 || text.size() - i < length) return 0;
   for (std::size_t k = 1; k < length; ++k)
     if ((byte(i + k) & 0xC0) != 0x80) return 0;
@@ -65,7 +68,8 @@ TIniDocument::TLine TIniDocument::ParseLine(std::string_view text) {
   } else if (trimmed.front() == '[' && trimmed.back() == ']' && trimmed.size() > 2) {
     line.Kind = TLineKind::Section;
     line.Name = Trim(trimmed.substr(1, trimmed.size() - 2));
-  } else if (std::size_t equals = trimmed.find('='); equals != std::string_view::npos && equals > 0) {
+  } else if (std::size_t equals = trimmed.find('=');
+             equals != std::string_view::npos && equals > 0) {
     line.Kind = TLineKind::Key;
     line.Name = Trim(trimmed.substr(0, equals));
     line.Value = Trim(trimmed.substr(equals + 1));
@@ -77,7 +81,8 @@ TIniDocument TIniDocument::FromText(std::string_view text) {
   // An editor may add a mark to a file that had one: a mark left on the first line would be
   // dropped by the next read, after a save, and the line would change meaning.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  while (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  while (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    text.remove_prefix(kByteOrderMark.size());
   CheckIsText(text);
   TIniDocument document;
   // Every CR and LF ends a line, so no line keeps one: a line break in a line would be read
@@ -164,7 +169,8 @@ void TIniDocument::WriteString(std::string_view section, std::string_view key,
   if (!range) {
     if (!lines_.empty() && lines_.back().Kind != TLineKind::Blank)
       lines_.push_back({TLineKind::Blank, "", "", ""});
-    lines_.push_back({TLineKind::Section, "[" + std::string(section) + "]", std::string(section), ""});
+    lines_.push_back(
+        {TLineKind::Section, "[" + std::string(section) + "]", std::string(section), ""});
     lines_.push_back(std::move(line));
     return;
   }

@@ -113,7 +113,8 @@ class TTemporaryFile {
     const bool replacing = stat(target.c_str(), &previous) == 0;
     const mode_t mode = replacing ? previous.st_mode & 07777 : 0666;
     for (int attempt = 0; fd_ < 0; ++attempt) {
-      name_ = target + std::string(kMark) + std::to_string(getpid()) + "." + UniquePart() + std::string(kEnd);
+      name_ = target + std::string(kMark) + std::to_string(getpid()) + "." + UniquePart() +
+              std::string(kEnd);
       fd_ = open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
       if (fd_ < 0 && (errno != EEXIST || attempt == 100)) Fail(target, "create", errno);
     }
@@ -186,7 +187,9 @@ void WriteFileReplacing(const std::string& path, const std::string& bytes) {
   SyncFolder(path);
 }
 
-TSaveStepObserver SetSaveStepObserver(TSaveStepObserver observer) { return saveStepObserver.exchange(observer); }
+TSaveStepObserver SetSaveStepObserver(TSaveStepObserver observer) {
+  return saveStepObserver.exchange(observer);
+}
 
 void KeepDamagedFileAside(const std::string& path, const std::string& bytes) {
   WriteFileReplacing(path + ".bak", bytes);

@@ -57,7 +57,8 @@ std::string GridElementName(const std::string& key) {
   return "GRID_" + std::to_string(GridKeyHash(key));
 }
 
-void SaveGridLayout(const ui::TGridLayoutTarget& grid, const std::string& key, const std::string& fileName) {
+void SaveGridLayout(const ui::TGridLayoutTarget& grid, const std::string& key,
+                    const std::string& fileName) {
   std::string path = GridLayoutPath(fileName);
   QString elementName = QString::fromStdString(GridElementName(key));
   std::string layout = grid.SaveLayout();
@@ -71,7 +72,8 @@ void SaveGridLayout(const ui::TGridLayoutTarget& grid, const std::string& key, c
   SaveLayoutDocument(document, path);
 }
 
-bool RestoreGridLayout(ui::TGridLayoutTarget& grid, const std::string& key, const std::string& fileName) {
+bool RestoreGridLayout(ui::TGridLayoutTarget& grid, const std::string& key,
+                       const std::string& fileName) {
   std::optional<QDomDocument> document = LoadLayoutDocument(GridLayoutPath(fileName));
   if (!document) return false;
   QDomElement root = document->documentElement();

@@ -18,14 +18,16 @@ std::string GridElementName(const std::string& key);
 // Stores grid's layout and GridMode under key, keeping the other grids of the file. A file that
 // is not XML, is empty or has another root is kept as fileName + ".bak" and replaced by a fresh
 // one; a file that cannot be read fails the save and stays as it was.
-void SaveGridLayout(const ui::TGridLayoutTarget& grid, const std::string& key, const std::string& fileName);
+void SaveGridLayout(const ui::TGridLayoutTarget& grid, const std::string& key,
+                    const std::string& fileName);
 
 // Applies the layout stored under key. False when the file, its BROWSER root or the grid's
 // element is missing. A damaged entry (no LAYOUT or GRIDMODE, GRIDMODE not a number, layout
 // bytes the grid cannot read) throws before the grid is changed. Otherwise the layout is
 // applied, columns bound to no field of the dataset are removed, GridMode is set, and the
 // answer is whether the grid has a column left.
-bool RestoreGridLayout(ui::TGridLayoutTarget& grid, const std::string& key, const std::string& fileName);
+bool RestoreGridLayout(ui::TGridLayoutTarget& grid, const std::string& key,
+                       const std::string& fileName);
 
 // Removes, last to first, every column whose field name is empty or names no field of the
 // grid's dataset (field names compare without regard to case). Nothing without a dataset.

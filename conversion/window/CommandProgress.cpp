@@ -9,12 +9,13 @@ namespace {
 // on a busy X server); five a second keep the count moving and the cancel button answering at
 // a small fraction of a percent of the work.
 constexpr qint64 kRedrawMs = 200;
-}
+}  // namespace
 
 TCommandProgress::TCommandProgress(QWidget* parent, const QString& label, TConversion& engine,
                                    int delayMs)
     : engine_(engine),
-      dialog_(std::make_unique<QProgressDialog>(label, QString::fromUtf8("Cancelar"), 0, 0, parent)) {
+      dialog_(
+          std::make_unique<QProgressDialog>(label, QString::fromUtf8("Cancelar"), 0, 0, parent)) {
   dialog_->setObjectName("ProgressDialog");
   // The window's caption, not the program's file name.
   if (parent) dialog_->setWindowTitle(parent->window()->windowTitle());

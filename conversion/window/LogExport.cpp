@@ -37,8 +37,7 @@ std::string TextCell(const std::string& text) {
 // A field is quoted when it holds the separator, a quote or a line break, or is text marked
 // with an apostrophe; quotes are doubled.
 std::string CsvField(const std::string& text) {
-  if (text.find_first_of(";\"\r\n") == std::string::npos && text.rfind('\'', 0) != 0)
-    return text;
+  if (text.find_first_of(";\"\r\n") == std::string::npos && text.rfind('\'', 0) != 0) return text;
   std::string quoted = "\"";
   for (const char c : text) {
     if (c == '"') quoted += '"';
@@ -65,8 +64,7 @@ std::string DateTimeText(db::TDateTime value, db::TFieldType type) {
 
 std::string CellText(const db::Variant& value, db::TFieldType type) {
   switch (value.VarType()) {
-    case db::TVarType::Date:
-      return DateTimeText(value.Get<db::TVarDate>().Value, type);
+    case db::TVarType::Date: return DateTimeText(value.Get<db::TVarDate>().Value, type);
     case db::TVarType::Single:
     case db::TVarType::Double:
     case db::TVarType::Currency:
@@ -77,10 +75,8 @@ std::string CellText(const db::Variant& value, db::TFieldType type) {
       return text;
     }
     case db::TVarType::String:
-    case db::TVarType::WideString:
-      return TextCell(db::VarToStr(value));
-    default:
-      return db::VarToStr(value);
+    case db::TVarType::WideString: return TextCell(db::VarToStr(value));
+    default: return db::VarToStr(value);
   }
 }
 

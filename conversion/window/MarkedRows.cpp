@@ -32,7 +32,9 @@ std::vector<bool> ShownFlags(const ui::TDataGrid& grid, int rowCount) {
   return shown;
 }
 
-std::string Number(int value) { return QLocale(QLocale::Portuguese, QLocale::Portugal).toString(value).toStdString(); }
+std::string Number(int value) {
+  return QLocale(QLocale::Portuguese, QLocale::Portugal).toString(value).toStdString();
+}
 
 }  // namespace
 
@@ -64,7 +66,8 @@ std::vector<int> MarkedHiddenRows(const ui::TDataGrid& grid, const std::string& 
   return rows;
 }
 
-int CountUnmarked(const ui::TDataGrid& grid, const std::vector<int>& rows, const std::string& markField) {
+int CountUnmarked(const ui::TDataGrid& grid, const std::vector<int>& rows,
+                  const std::string& markField) {
   int field = -1;
   const db::TMemTable* table = CountedTable(grid, markField, field);
   if (!table) return 0;
@@ -76,11 +79,13 @@ int CountUnmarked(const ui::TDataGrid& grid, const std::vector<int>& rows, const
 
 std::string MarkCountsText(const TMarkCounts& counts) {
   if (!counts.Listed) return {};
-  std::string text = Number(counts.Shown) + " de " + Number(counts.Loaded) + " produtos mostrados · " +
-                     Number(counts.Marked) + (counts.Marked == 1 ? " marcado" : " marcados");
+  std::string text = Number(counts.Shown) + " de " + Number(counts.Loaded) +
+                     " produtos mostrados · " + Number(counts.Marked) +
+                     (counts.Marked == 1 ? " marcado" : " marcados");
   if (counts.MarkedHidden > 0)
     text += " · " + Number(counts.MarkedHidden) +
-            (counts.MarkedHidden == 1 ? " marcado escondido pelo filtro" : " marcados escondidos pelo filtro");
+            (counts.MarkedHidden == 1 ? " marcado escondido pelo filtro"
+                                      : " marcados escondidos pelo filtro");
   return text;
 }
 

@@ -19,7 +19,8 @@ TMarkCounts CountMarks(const ui::TDataGrid& grid, const std::string& markField);
 // The table rows marked but not shown by the grid's filter.
 std::vector<int> MarkedHiddenRows(const ui::TDataGrid& grid, const std::string& markField);
 // How many of these rows are no longer marked.
-int CountUnmarked(const ui::TDataGrid& grid, const std::vector<int>& rows, const std::string& markField);
+int CountUnmarked(const ui::TDataGrid& grid, const std::vector<int>& rows,
+                  const std::string& markField);
 // "7 de 26 produtos mostrados · 3 marcados · 2 marcados escondidos pelo filtro" (the last
 // part only when there are such rows); empty without a list.
 std::string MarkCountsText(const TMarkCounts& counts);

@@ -100,7 +100,8 @@ const std::pair<const char*, int> kLogColumns[] = {
 // The log shows each tax code by its tax's name.
 bool IsTaxCode(std::string_view field) {
   auto among = [field](const auto& names) {
-    return std::any_of(std::begin(names), std::end(names), [field](const char* name) { return field == name; });
+    return std::any_of(std::begin(names), std::end(names),
+                       [field](const char* name) { return field == name; });
   };
   return among(fields::kActTaxes) || among(fields::kNewTaxes);
 }
@@ -113,7 +114,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
   button->setAutoDefault(false);
   // The design size, grown where the font needs more for the whole caption.
   const QSize needed = button->sizeHint();
-  button->setFixedSize(std::max(kButtonWidth, needed.width()), std::max(kButtonHeight, needed.height()));
+  button->setFixedSize(std::max(kButtonWidth, needed.width()),
+                       std::max(kButtonHeight, needed.height()));
   return button;
 }
 
@@ -145,17 +147,21 @@ void TPlgExecuteFRM::BuildLayout() {
 
   PBottom_ = new QWidget(this);
   PBottom_->setObjectName("PBottom");
-  BTN_Preview_ = MakeButton(PBottom_, "BTN_Preview", "&Pré-visualização", QStyle::SP_FileDialogContentsView);
+  BTN_Preview_ =
+      MakeButton(PBottom_, "BTN_Preview", "&Pré-visualização", QStyle::SP_FileDialogContentsView);
   BTN_Apply_ = MakeButton(PBottom_, "BTN_Apply", "&Aplicar", QStyle::SP_DialogApplyButton);
   BTNOk_ = MakeButton(PBottom_, "BTNOk", "&OK", QStyle::SP_DialogOkButton);
   BTN_Exit_ = MakeButton(PBottom_, "BTN_Exit", "&Sair", QStyle::SP_DialogCloseButton);
   // The buttons keep their distance to the right edge; "&Sair" comes before "&OK" in tab order.
   auto* buttons = new QHBoxLayout(PBottom_);
-  buttons->setContentsMargins(0, 8, kClientWidth - 643 - kButtonWidth, kBottomHeight - 8 - kButtonHeight);
+  buttons->setContentsMargins(0, 8, kClientWidth - 643 - kButtonWidth,
+                              kBottomHeight - 8 - kButtonHeight);
   buttons->setSpacing(8);
   buttons->addStretch();
-  for (QPushButton* button : {BTN_Preview_, BTN_Apply_, BTNOk_, BTN_Exit_}) buttons->addWidget(button);
-  PBottom_->setFixedHeight(std::max(kBottomHeight, BTN_Preview_->height() + kBottomHeight - kButtonHeight));
+  for (QPushButton* button : {BTN_Preview_, BTN_Apply_, BTNOk_, BTN_Exit_})
+    buttons->addWidget(button);
+  PBottom_->setFixedHeight(
+      std::max(kBottomHeight, BTN_Preview_->height() + kBottomHeight - kButtonHeight));
   setTabOrder(BTN_Preview_, BTN_Apply_);
   setTabOrder(BTN_Apply_, BTN_Exit_);
   setTabOrder(BTN_Exit_, BTNOk_);
@@ -194,7 +200,8 @@ void TPlgExecuteFRM::FitFirstOpen() {
   // them whole) until both bands fit across.
   ui::ShrinkColumnsTo(*Grid_, area.width() - frame.width() - 4);
   width = std::max(kClientWidth, ui::ShownColumnsWidth(*Grid_) + 4);
-  resize(std::min(width, area.width() - frame.width()), std::min(height, area.height() - frame.height()));
+  resize(std::min(width, area.width() - frame.width()),
+         std::min(height, area.height() - frame.height()));
   // The design's place when the window fits there, else centred on the area.
   QRect placed(QPoint(221, 144), size() + frame);
   if (!area.contains(placed)) placed.moveCenter(area.center());
@@ -213,13 +220,15 @@ void TPlgExecuteFRM::BuildMainGrid() {
   ui::TGridBand& chosen = Grid_->AddBand("Novo");
   chosen.SetBold(true);
   for (const TColumnLayout& layout : kCurrentColumns) {
-    ui::TGridColumn& column = Grid_->AddColumn(layout.field, QString::fromUtf8(layout.caption), current.Index());
+    ui::TGridColumn& column =
+        Grid_->AddColumn(layout.field, QString::fromUtf8(layout.caption), current.Index());
     column.SetVisible(layout.shown);
     column.SetWidth(layout.width);
     column.SetReadOnly(true);
   }
   for (const TColumnLayout& layout : kNewColumns) {
-    ui::TGridColumn& column = Grid_->AddColumn(layout.field, QString::fromUtf8(layout.caption), chosen.Index());
+    ui::TGridColumn& column =
+        Grid_->AddColumn(layout.field, QString::fromUtf8(layout.caption), chosen.Index());
     column.SetVisible(layout.shown);
     column.SetWidth(layout.width);
     if (std::string(layout.field) == fields::kModify)

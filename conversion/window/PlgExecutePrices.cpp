@@ -76,7 +76,8 @@ void TPlgExecuteFRM::BuildPricesGrid() {
   GridPrices_->setObjectName("GridPrices");
   GridPrices_->SetDataSource(&DS_MDPrices_);
   for (const TPriceColumn& layout : kPriceColumns) {
-    ui::TGridColumn& column = GridPrices_->AddColumn(layout.field, QString::fromUtf8(layout.caption));
+    ui::TGridColumn& column =
+        GridPrices_->AddColumn(layout.field, QString::fromUtf8(layout.caption));
     column.SetWidth(layout.width);
     column.SetReadOnly(true);
     const std::string field = layout.field;
@@ -122,7 +123,8 @@ void TPlgExecuteFRM::ShowPriceChanges(const TPricePreview& preview) {
   for (const TPriceChange& change : changes) {
     MDPrices_.Append();
     MDPrices_.FieldByName("PRODUCT_USERCODE").SetAsString(change.IsFamily ? "" : change.UserCode);
-    MDPrices_.FieldByName("PRODUCT_NAME").SetAsString(change.IsFamily ? FamilyName(change) : change.Name);
+    MDPrices_.FieldByName("PRODUCT_NAME")
+        .SetAsString(change.IsFamily ? FamilyName(change) : change.Name);
     MDPrices_.FieldByName("FISCALREGION").SetAsInteger(change.Region);
     MDPrices_.FieldByName("PRICE_BEFORE").SetAsFloat(change.PriceBefore);
     MDPrices_.FieldByName("OLD_TAX").SetAsFloat(change.OldPercent);

@@ -29,13 +29,17 @@ QString UndoneText(const TUndoneWork& undone) {
   if (undone.ListReloaded) {
     text += Translated("A lista mostra de novo o que a base de dados tem.");
   } else {
-    if (!undone.ConnectionLost) text += Translated("Não foi possível ler de novo a lista de artigos. ");
+    if (!undone.ConnectionLost)
+      text += Translated("Não foi possível ler de novo a lista de artigos. ");
     text += Translated("Feche a janela e volte a abri-la para recomeçar.");
   }
   if (undone.DroppedChoices > 0)
-    text += "\r\n" + Counted(undone.DroppedChoices, "",
-                             "A escolha de 1 artigo que entretanto mudou na base de dados foi retirada.",
-                             "As escolhas de %1 artigos que entretanto mudaram na base de dados foram retiradas.");
+    text +=
+        "\r\n" +
+        Counted(
+            undone.DroppedChoices, "",
+            "A escolha de 1 artigo que entretanto mudou na base de dados foi retirada.",
+            "As escolhas de %1 artigos que entretanto mudaram na base de dados foram retiradas.");
   return text;
 }
 

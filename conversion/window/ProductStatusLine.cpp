@@ -10,7 +10,8 @@ TProductStatusLine::TProductStatusLine(ui::TDataGrid& grid, std::string markFiel
   setObjectName("LBL_Status");
   setTextFormat(Qt::PlainText);
   setContentsMargins(6, 2, 6, 2);
-  connect(new ui::TGridChangeNotice(&grid), &ui::TGridChangeNotice::Changed, this, &TProductStatusLine::Refresh);
+  connect(new ui::TGridChangeNotice(&grid), &ui::TGridChangeNotice::Changed, this,
+          &TProductStatusLine::Refresh);
   Refresh();
 }
 

@@ -17,13 +17,15 @@ const char* const kTranslatorName = "MorvelQtTranslations";
 bool InstallQtTranslations() {
   QCoreApplication* application = QCoreApplication::instance();
   if (!application) return false;
-  if (application->findChild<QTranslator*>(kTranslatorName, Qt::FindDirectChildrenOnly)) return true;
+  if (application->findChild<QTranslator*>(kTranslatorName, Qt::FindDirectChildrenOnly))
+    return true;
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   const QLocale portuguese(QLocale::Portuguese, QLocale::Portugal);
   auto* translator = new QTranslator(application);
   translator->setObjectName(kTranslatorName);
   for (const char* catalogue : {"qtbase", "qt"}) {
-    if (translator->load(portuguese, catalogue, "_", folder) && translator->language().startsWith("pt")) {
+    if (translator->load(portuguese, catalogue, "_", folder) &&
+        translator->language().startsWith("pt")) {
       QCoreApplication::installTranslator(translator);
       return true;
     }

@@ -1,7 +1,7 @@
 #include "conversion/window/UPlgExecute.h"
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -48,7 +48,8 @@ bool AskYesNo(QWidget* parent, const char* text) {
 const char* const kFailedGeneral = "Não foi possível concluir a operação.";
 const char* const kFailedLoad = "Não foi possível carregar os artigos.";
 const char* const kFailedApply = "Não foi possível aplicar os artigos marcados.";
-const char* const kFailedApplyAll = "Não foi possível aplicar o valor a todos os artigos mostrados.";
+const char* const kFailedApplyAll =
+    "Não foi possível aplicar o valor a todos os artigos mostrados.";
 const char* const kFailedCommit = "Não foi possível guardar as alterações na base de dados.";
 const char* const kFailedClose = "Não foi possível fechar a ligação à base de dados.";
 
@@ -64,7 +65,9 @@ class TWaitCursor {
 }  // namespace
 
 TPlgExecuteFRM::TPlgExecuteFRM(QWidget* owner)
-    : QDialog(owner), DS_MDProducts_(&engine_.MDProducts), DS_MDModified_(&engine_.MDModified),
+    : QDialog(owner),
+      DS_MDProducts_(&engine_.MDProducts),
+      DS_MDModified_(&engine_.MDModified),
       DS_LkIvas_(&engine_.QLkIvas) {
   setObjectName("PlgExecuteFRM");
   InstallQtTranslations();
@@ -99,11 +102,13 @@ void TPlgExecuteFRM::ConnectCommands() {
   connect(BTNOk_, &QPushButton::clicked, this, [this] { BTNOkClick(); });
   connect(BTN_Exit_, &QPushButton::clicked, this, [this] { BTN_ExitClick(); });
   connect(ActionOpApplyAll_, &QAction::triggered, this, [this] { ActionOpApplyAllExecute(); });
-  connect(ActionPreviewPrices_, &QAction::triggered, this, [this] { ActionPreviewPricesExecute(); });
+  connect(ActionPreviewPrices_, &QAction::triggered, this,
+          [this] { ActionPreviewPricesExecute(); });
   connect(ActionExportLog_, &QAction::triggered, this, [this] { ActionExportLogExecute(); });
   AskExportFileName = [this] { return AskExportFile(this, Translated("Exportar")); };
   Grid_->OnEditError = [this](const std::string& message) {
-    ReportError(Translated("Não foi possível guardar a escolha do artigo."), std::runtime_error(message));
+    ReportError(Translated("Não foi possível guardar a escolha do artigo."),
+                std::runtime_error(message));
   };
 }
 
@@ -186,40 +191,46 @@ void TPlgExecuteFRM::ReportError(const QString& failed, const std::exception& er
 }
 
 void TPlgExecuteFRM::BTN_PreviewClick() {
-  RunCommand([this] {
-    {
-      TCommandProgress progress(this, Translated("A carregar os artigos…"), engine_, progressDelayMs_);
-      engine_.LoadProducts();
-    }
-    // A reload keeps the sort, filters, grouping and widths the user has set since.
-    if (sessionLayout_) return;
-    sessionLayout_ = true;
-    try {
-      settings::RestoreGridLayout(*Grid_, "PLG_MORVEL_MAIN", LayoutFile_);
-    } catch (...) {
-    }
-  }, kFailedLoad);
+  RunCommand(
+      [this] {
+        {
+          TCommandProgress progress(this, Translated("A carregar os artigos…"), engine_,
+                                    progressDelayMs_);
+          engine_.LoadProducts();
+        }
+        // A reload keeps the sort, filters, grouping and widths the user has set since.
+        if (sessionLayout_) return;
+        sessionLayout_ = true;
+        try {
+          settings::RestoreGridLayout(*Grid_, "PLG_MORVEL_MAIN", LayoutFile_);
+        } catch (...) {
+        }
+      },
+      kFailedLoad);
 }
 
 void TPlgExecuteFRM::BTN_ApplyClick() {
   bool ran = false;
   const ui::TRowKey focus = Grid_->FocusedRowKey();
   const std::vector<int> hiddenMarked = MarkedHiddenRows(*Grid_, fields::kModify);
-  RunCommand([this, &ran] {
-    if (!engine_.MDProducts.Active()) return;
-    // The log and the tax list reach the grids once, at the end, not once per applied row.
-    TViewSuspension logSuspended(engine_.MDModified);
-    TControlsSuspension taxListSuspended(engine_.QLkIvas);
-    TCommandProgress progress(this, Translated("A aplicar os artigos marcados…"), engine_, progressDelayMs_);
-    try {
-      engine_.ApplyConversion();
-    } catch (const EConversionError&) {
-      // The product the apply stopped at, and why, is part of the apply's message, unless the
-      // failure ended the transaction and undid the whole run: that is told as such.
-      if (engine_.Undone().Happened) throw;
-    }
-    ran = true;
-  }, kFailedApply);
+  RunCommand(
+      [this, &ran] {
+        if (!engine_.MDProducts.Active()) return;
+        // The log and the tax list reach the grids once, at the end, not once per applied row.
+        TViewSuspension logSuspended(engine_.MDModified);
+        TControlsSuspension taxListSuspended(engine_.QLkIvas);
+        TCommandProgress progress(this, Translated("A aplicar os artigos marcados…"), engine_,
+                                  progressDelayMs_);
+        try {
+          engine_.ApplyConversion();
+        } catch (const EConversionError&) {
+          // The product the apply stopped at, and why, is part of the apply's message, unless the
+          // failure ended the transaction and undid the whole run: that is told as such.
+          if (engine_.Undone().Happened) throw;
+        }
+        ran = true;
+      },
+      kFailedApply);
   if (!ran) return;
   // The apply walks the whole list: the focus goes back to the product the user was on.
   if (!focus.empty()) Grid_->FocusRowByKey(focus);
@@ -237,7 +248,8 @@ void TPlgExecuteFRM::ActionOpApplyAllExecute() {
   RunCommand(
       [this, &focus] {
         // The command sets the focused field, and the mark by its rule, in the shown rows.
-        ui::TGridFieldChange changing(*Grid_->TableModel(), {Grid_->FocusedFieldName(), fields::kModify});
+        ui::TGridFieldChange changing(*Grid_->TableModel(),
+                                      {Grid_->FocusedFieldName(), fields::kModify});
         focus = engine_.ActionOpApplyAllExecute(TGridShownRows(*Grid_));
       },
       kFailedApplyAll);

@@ -20,7 +20,7 @@ class QWidget;
 namespace ui {
 class TDataGrid;
 class TGridFilterBar;
-}
+}  // namespace ui
 
 namespace conversion {
 

@@ -10,9 +10,9 @@
 
 #include "dac/connection/DACDatabase.h"
 #include "dac/connection/DACTransaction.h"
+#include "dac/connection/PooledConnectionSetup.h"
 #include "dac/odbc/ODBCApi.h"
 #include "dac/odbc/ODBCError.h"
-#include "dac/connection/PooledConnectionSetup.h"
 
 namespace dac {
 namespace {
@@ -34,10 +34,10 @@ std::string executableFileName() {
 void execDirect(TODBCConnection& connection, const std::string& sql) {
   TODBCHandle statement(SQL_HANDLE_STMT);
   statement.Allocate(connection.Handle());
-  ODBCCheck(SQL_HANDLE_STMT, statement.Get(),
-            odbcapi::SQLExecDirect(statement.Get(),
-                                   reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
-                                   SQL_NTS));
+  ODBCCheck(
+      SQL_HANDLE_STMT, statement.Get(),
+      odbcapi::SQLExecDirect(statement.Get(),
+                             reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS));
   statement.Free();
 }
 
@@ -45,7 +45,8 @@ void execDirect(TODBCConnection& connection, const std::string& sql) {
 
 void CloseConnectionClients(TODBCConnection& connection) {
   std::vector<TODBCClient*> clients;
-  for (size_t i = 0; i < connection.StatementCount(); ++i) clients.push_back(connection.Statements(i));
+  for (size_t i = 0; i < connection.StatementCount(); ++i)
+    clients.push_back(connection.Statements(i));
   for (size_t i = 0; i < connection.DataSetCount(); ++i) clients.push_back(connection.DataSets(i));
   // One client that fails to close must not leave the others open: the first error is told
   // once all were tried.
@@ -171,9 +172,8 @@ void TDACConnectionPool::Trim() {
   int total = static_cast<int>(entries_.size());
   int free = FreeCount();
   if (total < 5 || free <= total / 3) return;
-  std::stable_sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
-    return a->CreatedTick > b->CreatedTick;
-  });
+  std::stable_sort(entries_.begin(), entries_.end(),
+                   [](const auto& a, const auto& b) { return a->CreatedTick > b->CreatedTick; });
   int freed = 0;
   for (size_t i = entries_.size(); i-- > 0 && freed < free - 1;) {
     if (entries_[i]->InUse) continue;
@@ -199,8 +199,8 @@ void TDACConnectionPool::Clear() {
 }
 
 int TDACConnectionPool::FreeCount() const {
-  return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
-                                        [](const auto& e) { return !e->InUse; }));
+  return static_cast<int>(
+      std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->InUse; }));
 }
 
 }  // namespace dac

@@ -4,11 +4,11 @@
 #include <stdexcept>
 
 #include "dac/connection/DACConnectionPool.h"
-#include "dac/odbc/DACConsts.h"
 #include "dac/connection/DACTransaction.h"
-#include "dac/odbc/DriverInfo.h"
 #include "dac/connection/ODBCEnvironment.h"
 #include "dac/connection/PooledConnectionSetup.h"
+#include "dac/odbc/DACConsts.h"
+#include "dac/odbc/DriverInfo.h"
 
 namespace dac {
 namespace {
@@ -53,12 +53,10 @@ std::string TDACDatabase::DriverDescription() {
 void TDACDatabase::CompleteParams() {
   TStrings& params = MutableParams();
   switch (DBMSKind()) {
-    case dbmsUnknown:
-      throw std::runtime_error(LoadResString(&SUnspecifiedDriver));
+    case dbmsUnknown: throw std::runtime_error(LoadResString(&SUnspecifiedDriver));
     case dbmsInterBase:
       if (LookupParam(params, "DbName").empty()) {
-        std::string name =
-            serverName_.empty() ? databaseName_ : serverName_ + ":" + databaseName_;
+        std::string name = serverName_.empty() ? databaseName_ : serverName_ + ":" + databaseName_;
         if (!name.empty()) SetParam(params, "DbName", name);
       }
       break;
@@ -75,8 +73,7 @@ void TDACDatabase::CompleteParams() {
       fillMissing(params, "SERVER", serverName_);
       fillMissing(params, "DATABASE", databaseName_);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dac/odbc/DriverKind.h"
 #include "dac/connection/ODBCConnection.h"
+#include "dac/odbc/DriverKind.h"
 
 namespace dac {
 

@@ -1,10 +1,10 @@
 #include "dac/connection/DACTransaction.h"
 
 #include "dac/connection/DACConnectionPool.h"
-#include "dac/odbc/DACConsts.h"
 #include "dac/connection/DACDatabase.h"
-#include "dac/odbc/ODBCError.h"
 #include "dac/connection/TransactionMarker.h"
+#include "dac/odbc/DACConsts.h"
+#include "dac/odbc/ODBCError.h"
 #include "toolkit/db/DBTypes.h"
 
 namespace dac {
@@ -78,8 +78,7 @@ void TDACTransaction::StartTransaction() {
   // Cut off by a disconnect, it belongs to the database again, so that the next disconnect
   // ends it by its default action.
   database.AddTransaction(this);
-  if (!database.Pool().Contains(connection_))
-    connection_ = database.Pool().AcquireConnection(this);
+  if (!database.Pool().Contains(connection_)) connection_ = database.Pool().AcquireConnection(this);
   if (!connection_->Connected()) return;
   if (OnBeforeStartTransaction) OnBeforeStartTransaction(*this);
   connection_->StartTransaction();

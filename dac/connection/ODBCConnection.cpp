@@ -2,19 +2,18 @@
 
 #include <algorithm>
 
+#include "dac/connection/ODBCEnvironment.h"
+#include "dac/connection/ODBCLists.h"
 #include "dac/odbc/DACConsts.h"
 #include "dac/odbc/DriverInfo.h"
 #include "dac/odbc/ODBCApi.h"
-#include "dac/connection/ODBCEnvironment.h"
 #include "dac/odbc/ODBCError.h"
-#include "dac/connection/ODBCLists.h"
 #include "toolkit/db/TextUtils.h"
 
 namespace dac {
 namespace {
 
 ILoginDialog* loginDialog = nullptr;
-
 
 void setAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
   ODBCCheck(SQL_HANDLE_DBC, handle, odbcapi::SQLSetConnectAttr(handle, attribute, value, length));
@@ -69,9 +68,9 @@ void TODBCConnection::DoConnect() {
     std::string connectString = StringsToSemicolonText(working);
     ODBCCheck(SQL_HANDLE_DBC, opening.Get(),
               odbcapi::SQLDriverConnect(opening.Get(), nullptr,
-                                        reinterpret_cast<SQLCHAR*>(connectString.data()),
-                                        SQL_NTS, reinterpret_cast<SQLCHAR*>(completed),
-                                        sizeof completed, nullptr, SQL_DRIVER_NOPROMPT));
+                                        reinterpret_cast<SQLCHAR*>(connectString.data()), SQL_NTS,
+                                        reinterpret_cast<SQLCHAR*>(completed), sizeof completed,
+                                        nullptr, SQL_DRIVER_NOPROMPT));
   } catch (const EODBCError& error) {
     opening.Release();  // the driver's refusal is the error to report, whatever freeing says
     if (error.RetCode() == SQL_NO_DATA) throw EAbort();
@@ -126,15 +125,12 @@ void TODBCConnection::DriverConnected() {
 
 void TODBCConnection::SetDriverAttributes() {
   switch (driverKind_) {
-    case dkDB2:
-      setAttr(handle_.Get(), 1253, reinterpret_cast<SQLPOINTER>(1), 0);
-      break;
+    case dkDB2: setAttr(handle_.Get(), 1253, reinterpret_cast<SQLPOINTER>(1), 0); break;
     case dkInformix:
       setAttr(handle_.Get(), 2262, reinterpret_cast<SQLPOINTER>(1), 0);
       setAttr(handle_.Get(), 2253, reinterpret_cast<SQLPOINTER>(1), 0);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -248,8 +244,7 @@ void TODBCConnection::UnregisterClient(TODBCClient* client) {
   clients_.erase(std::remove_if(clients_.begin(), clients_.end(),
                                 [client](const Client& entry) { return entry.client == client; }),
                  clients_.end());
-  statements_.erase(std::remove(statements_.begin(), statements_.end(), client),
-                    statements_.end());
+  statements_.erase(std::remove(statements_.begin(), statements_.end(), client), statements_.end());
   dataSets_.erase(std::remove(dataSets_.begin(), dataSets_.end(), client), dataSets_.end());
 }
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "dac/connection/ODBCClient.h"
-#include "dac/odbc/DriverKind.h"
-#include "dac/odbc/ODBCHandle.h"
 #include "dac/connection/ParamLines.h"
 #include "dac/connection/StatementSavepoints.h"
+#include "dac/odbc/DriverKind.h"
+#include "dac/odbc/ODBCHandle.h"
 
 namespace dac {
 

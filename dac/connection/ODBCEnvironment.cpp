@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "dac/odbc/ODBCApi.h"
 #include "dac/connection/ODBCConnection.h"
+#include "dac/odbc/ODBCApi.h"
 #include "dac/odbc/ODBCError.h"
 #include "toolkit/db/TextUtils.h"
 

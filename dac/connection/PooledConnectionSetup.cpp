@@ -31,7 +31,7 @@ bool HasNoWait(const TStrings& params) {
 
 int32_t PooledLockWait(const TStrings* transactionParams) {
   return !transactionParams || HasNoWait(*transactionParams) ? kNoWaitLockMilliseconds
-                                                              : kLockWaitBoundMilliseconds;
+                                                             : kLockWaitBoundMilliseconds;
 }
 
 std::string SQLiteBusyTimeout(int32_t lockWaitMilliseconds) {
@@ -59,9 +59,7 @@ TStrings PooledConnectionParams(TDBMSKind kind, const TStrings& databaseParams,
                                 const TStrings* transactionParams, const std::string& programName) {
   TStrings params = databaseParams;
   switch (kind) {
-    case dbmsMSSQLServer:
-      SetParam(params, "APP", programName);
-      break;
+    case dbmsMSSQLServer: SetParam(params, "APP", programName); break;
     case dbmsInterBase:
       if (!transactionParams || HasNoWait(*transactionParams)) SetParam(params, "NoWait", "Y");
       SetParam(params, "SAFETHREAD", "Y");
@@ -74,8 +72,7 @@ TStrings PooledConnectionParams(TDBMSKind kind, const TStrings& databaseParams,
     case dbmsSQLite:
       SetParam(params, "Timeout", SQLiteBusyTimeout(PooledLockWait(transactionParams)));
       break;
-    default:
-      break;
+    default: break;
   }
   return params;
 }

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "dac/odbc/DriverKind.h"
 #include "dac/connection/ParamLines.h"
+#include "dac/odbc/DriverKind.h"
 
 namespace dac {
 

@@ -26,14 +26,16 @@ std::string NextName() {
 
 TSavepointTexts SavepointTextsFor(TDBMSKind kind, const std::string& name) {
   switch (kind) {
-    case dbmsPostgreSQL: case dbmsSQLite: case dbmsInterBase: case dbmsDB2: case dbmsMySQL:
+    case dbmsPostgreSQL:
+    case dbmsSQLite:
+    case dbmsInterBase:
+    case dbmsDB2:
+    case dbmsMySQL:
       return {"SAVEPOINT " + name, "RELEASE SAVEPOINT " + name, "ROLLBACK TO SAVEPOINT " + name};
-    case dbmsOracle:
-      return {"SAVEPOINT " + name, "", "ROLLBACK TO SAVEPOINT " + name};
-    case dbmsMSSQLServer: case dbmsSybase:
-      return {"SAVE TRANSACTION " + name, "", "ROLLBACK TRANSACTION " + name};
-    default:
-      return {};
+    case dbmsOracle: return {"SAVEPOINT " + name, "", "ROLLBACK TO SAVEPOINT " + name};
+    case dbmsMSSQLServer:
+    case dbmsSybase: return {"SAVE TRANSACTION " + name, "", "ROLLBACK TRANSACTION " + name};
+    default: return {};
   }
 }
 
@@ -49,8 +51,7 @@ bool TSavepoint::Supported(TDACTransaction& transaction) {
   return kind != dbmsPostgreSQL || transaction.GetConnection()->StatementSavepoints();
 }
 
-TSavepoint::TSavepoint(TDACTransaction& transaction, int32_t lockWaitMs)
-    : connection_(nullptr) {
+TSavepoint::TSavepoint(TDACTransaction& transaction, int32_t lockWaitMs) : connection_(nullptr) {
   // Outside a transaction a savepoint would be committed with its own statement.
   if (!transaction.Active()) transaction.StartTransaction();
   connection_ = transaction.GetConnection();

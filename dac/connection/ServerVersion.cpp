@@ -33,8 +33,7 @@ uint32_t tokenValue(const std::string& token) {
   char* end = nullptr;
   errno = 0;
   long value = std::strtol(token.c_str(), &end, 10);
-  if (token.empty() || *end != 0 || errno == ERANGE || value < INT_MIN || value > INT_MAX)
-    return 0;
+  if (token.empty() || *end != 0 || errno == ERANGE || value < INT_MIN || value > INT_MAX) return 0;
   return static_cast<uint32_t>(static_cast<int32_t>(value));
 }
 

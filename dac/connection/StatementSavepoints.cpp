@@ -7,10 +7,10 @@ namespace dac {
 
 void TStatementSavepoints::Run(SQLHDBC connection, const std::string& text) {
   if (!handle_) handle_.Allocate(connection);
-  ODBCCheck(SQL_HANDLE_STMT, handle_.Get(),
-            odbcapi::SQLExecDirect(handle_.Get(),
-                                   reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
-                                   SQL_NTS));
+  ODBCCheck(
+      SQL_HANDLE_STMT, handle_.Get(),
+      odbcapi::SQLExecDirect(handle_.Get(),
+                             reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS));
 }
 
 namespace {

@@ -1,8 +1,8 @@
 #include "dac/datasets/DACQuery.h"
 
 #include "dac/connection/DACTransaction.h"
-#include "dac/statements/DescribeParams.h"
 #include "dac/connection/ODBCConnection.h"
+#include "dac/statements/DescribeParams.h"
 #include "dac/statements/ODBCStmt.h"
 
 namespace dac {
@@ -70,8 +70,7 @@ void TDACQuery::PropagateDuplicateNames() {
   TODBCParams& params = OwnParams();
   for (size_t i = 0; i < params.Count(); ++i)
     for (size_t j = i + 1; j < params.Count(); ++j)
-      if (params.Items(i).Name() == params.Items(j).Name())
-        params.Items(j).Assign(params.Items(i));
+      if (params.Items(i).Name() == params.Items(j).Name()) params.Items(j).Assign(params.Items(i));
 }
 
 void TDACQuery::Open() {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "dac/values/ODBCColumn.h"
 #include "dac/datasets/ODBCDatasetConsts.h"
 #include "dac/statements/ODBCStmt.h"
+#include "dac/values/ODBCColumn.h"
 #include "dac/values/ODBCTypeMaps.h"
 
 namespace dac {
@@ -106,8 +106,8 @@ void TODBCCustomDataSet::BuildLayout() {
         field.FieldKind() == db::fkData ? layout_.Descriptor(field.FieldNo()) : nullptr;
     if (!descriptor) continue;
     const db::TFieldType type = field.DataType();
-    const bool text = type == db::ftString || type == db::ftFixedChar ||
-                      type == db::ftWideString || type == db::ftGuid;
+    const bool text = type == db::ftString || type == db::ftFixedChar || type == db::ftWideString ||
+                      type == db::ftGuid;
     forms.push_back({descriptor->NullOffset, descriptor->DataSize, text});
   }
   packer_.Build(layout_, std::move(forms));
@@ -186,11 +186,15 @@ void TODBCCustomDataSet::AddFieldDef(const TODBCColumn& column) {
   if (type == db::ftUnknown) RaiseUnsupportedDataType(column.Name());
   int size = 0;
   switch (type) {
-    case db::ftString: case db::ftFixedChar: size = int(column.DataSize()) - 1; break;
-    case db::ftBCD: case db::ftFMTBcd: size = column.DecimalDigits(); break;
-    case db::ftBytes: case db::ftVarBytes: case db::ftBlob: case db::ftMemo: case db::ftGraphic:
-      size = int(column.DataSize());
-      break;
+    case db::ftString:
+    case db::ftFixedChar: size = int(column.DataSize()) - 1; break;
+    case db::ftBCD:
+    case db::ftFMTBcd: size = column.DecimalDigits(); break;
+    case db::ftBytes:
+    case db::ftVarBytes:
+    case db::ftBlob:
+    case db::ftMemo:
+    case db::ftGraphic: size = int(column.DataSize()); break;
     case db::ftGuid: size = 38; break;
     default: break;
   }
@@ -319,9 +323,17 @@ void TODBCCustomDataSet::InternalRefresh() {
 
 // ---------------------------------------------------------------- unsupported searches
 
-bool TODBCCustomDataSet::FindFirst() { throw std::runtime_error(LoadResString(&SUnsupportedFeature)); }
-bool TODBCCustomDataSet::FindNext() { throw std::runtime_error(LoadResString(&SUnsupportedFeature)); }
-bool TODBCCustomDataSet::FindPrior() { throw std::runtime_error(LoadResString(&SUnsupportedFeature)); }
-bool TODBCCustomDataSet::FindLast() { throw std::runtime_error(LoadResString(&SUnsupportedFeature)); }
+bool TODBCCustomDataSet::FindFirst() {
+  throw std::runtime_error(LoadResString(&SUnsupportedFeature));
+}
+bool TODBCCustomDataSet::FindNext() {
+  throw std::runtime_error(LoadResString(&SUnsupportedFeature));
+}
+bool TODBCCustomDataSet::FindPrior() {
+  throw std::runtime_error(LoadResString(&SUnsupportedFeature));
+}
+bool TODBCCustomDataSet::FindLast() {
+  throw std::runtime_error(LoadResString(&SUnsupportedFeature));
+}
 
 }  // namespace dac

@@ -31,8 +31,7 @@ class TODBCBlobStream;
 
 class TODBCCustomDataSet : public db::TDataSet, public TODBCClient {
  public:
-  using TUpdateRecordEvent =
-      std::function<void(db::TDataSet&, TUpdateKind, TUpdateAction&)>;
+  using TUpdateRecordEvent = std::function<void(db::TDataSet&, TUpdateKind, TUpdateAction&)>;
   using TUpdateErrorEvent =
       std::function<void(db::TDataSet&, EODBCError&, TUpdateKind, TUpdateAction&)>;
 

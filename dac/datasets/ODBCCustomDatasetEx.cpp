@@ -21,7 +21,8 @@ void TODBCCustomDataSetEx::SetConnection(TODBCConnection* value) {
   if (value == current) return;
   if (current) current->UnregisterClient(this);
   statement.SetConnection(value);
-  if (value) value->RegisterClient(this, [this](bool connecting) { ConnectionChanged(connecting); });
+  if (value)
+    value->RegisterClient(this, [this](bool connecting) { ConnectionChanged(connecting); });
 }
 
 void TODBCCustomDataSetEx::ConnectionChanged(bool connecting) {

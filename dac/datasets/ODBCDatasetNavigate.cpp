@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dac/values/ODBCColumn.h"
-#include "dac/statements/ODBCCursor.h"
 #include "dac/datasets/ODBCCustomDataset.h"
 #include "dac/datasets/ODBCDatasetConsts.h"
+#include "dac/statements/ODBCCursor.h"
 #include "dac/statements/ODBCStmt.h"
+#include "dac/values/ODBCColumn.h"
 
 namespace dac {
 
@@ -134,7 +134,8 @@ void TODBCCustomDataSet::StoreRow(uint8_t* record, int32_t number) {
 
 uint8_t* TODBCCustomDataSet::CacheRecord(const uint8_t* record) {
   // Room for the whole record; the cache gets back what packing leaves over.
-  uint8_t* place = cache_.Place(TODBCRecordLayout::RecordNumber(record), size_t(layout_.RecordSize()));
+  uint8_t* place =
+      cache_.Place(TODBCRecordLayout::RecordNumber(record), size_t(layout_.RecordSize()));
   cache_.Shrink(packer_.Pack(record, place));
   return place;
 }

@@ -14,9 +14,11 @@ enum TUpdateKind { ukModify = 0, ukInsert = 1, ukDelete = 2 };
 enum TUpdateAction { uaFail, uaAbort, uaSkip, uaRetry, uaApplied };
 
 // The record statuses that navigation shows.
+// clang-format off
 enum TUpdateRecordType : uint8_t {
   rtUnmodified = 1 << 0, rtModified = 1 << 1, rtInserted = 1 << 2, rtDeleted = 1 << 3
 };
+// clang-format on
 using TUpdateRecordTypes = uint8_t;
 
 class TODBCDataSetUpdateObject {

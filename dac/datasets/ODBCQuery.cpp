@@ -98,8 +98,7 @@ void TODBCQuery::SetParamsFromMaster() {
   TODBCParams& params = Params();
   if (!master) {
     for (size_t i = 0; i < params.Count(); ++i)
-      if (!params.Items(i).Bound())
-        throw db::EDatabaseError(LoadResString(&SRequiredParamNotSet));
+      if (!params.Items(i).Bound()) throw db::EDatabaseError(LoadResString(&SRequiredParamNotSet));
     return;
   }
   master->UpdateFieldDefs();
@@ -112,8 +111,7 @@ void TODBCQuery::SetParamsFromMaster() {
 }
 
 void TODBCQuery::SetDataSource(db::TDataSource* source) {
-  if (source && IsLinkedTo(source))
-    throw db::EDatabaseError(LoadResString(&SCircularDataLink));
+  if (source && IsLinkedTo(source)) throw db::EDatabaseError(LoadResString(&SCircularDataLink));
   DataLink().SetDataSource(source);
 }
 

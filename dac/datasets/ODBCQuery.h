@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "dac/connection/ParamLines.h"
 #include "dac/datasets/ODBCCustomDatasetEx.h"
 #include "dac/statements/ODBCParams.h"
-#include "dac/connection/ParamLines.h"
 
 namespace db {
 class TDataSource;
 class TField;
-}
+}  // namespace db
 
 namespace dac {
 

@@ -33,9 +33,7 @@ class TODBCRecordCache {
   // ---- record list
   int Count() const { return static_cast<int>(dropped_ + list_.size()); }
   // Whether the position's record is still kept (a unidirectional list forgets older ones).
-  bool Holds(int position) const {
-    return position >= dropped_ && position < Count();
-  }
+  bool Holds(int position) const { return position >= dropped_ && position < Count(); }
   uint8_t* At(int position) const { return list_[static_cast<size_t>(position - dropped_)]; }
   void Append(uint8_t* record);
   void Insert(int position, uint8_t* record);
@@ -71,9 +69,9 @@ class TODBCRecordCache {
   int chunk_ = 32;
   bool uniDirectional_ = false;
   size_t blockBytes_ = 0;
-  size_t used_ = 0;  // bytes taken in the last block
+  size_t used_ = 0;        // bytes taken in the last block
   size_t lastPlaced_ = 0;  // bytes given to the record placed last
-  int dropped_ = 0;  // unidirectional: positions no longer in the list
+  int dropped_ = 0;        // unidirectional: positions no longer in the list
 };
 
 }  // namespace dac

@@ -32,8 +32,7 @@ class TODBCRecordLayout {
 
   // Lays out the data fields in field-number order (fieldCount is the highest field number
   // that may be asked for), the calculated-fields area and blobCount blob slots.
-  void Build(std::vector<TDataField> dataFields, int fieldCount, int calcFieldsSize,
-             int blobCount);
+  void Build(std::vector<TDataField> dataFields, int fieldCount, int calcFieldsSize, int blobCount);
   void Clear();
 
   // nullptr for a field number without a data field.

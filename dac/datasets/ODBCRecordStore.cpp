@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dac/datasets/ODBCDatasetConsts.h"
 #include "dac/odbc/DACConsts.h"
 #include "dac/values/ODBCColumn.h"
-#include "dac/datasets/ODBCDatasetConsts.h"
 #include "toolkit/db/FieldClasses.h"
 
 namespace dac {
@@ -52,8 +52,7 @@ size_t utf8Length(char32_t code) {
   return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
 }
 
-void storeBytes(const TODBCColumn& column, db::TFieldType fieldType, uint8_t* dest,
-                int dataSize) {
+void storeBytes(const TODBCColumn& column, db::TFieldType fieldType, uint8_t* dest, int dataSize) {
   const size_t length = column.Data() ? size_t(std::max<SQLLEN>(column.DataSize(), 0)) : 0;
   if (fieldType == db::ftBytes) {
     std::memset(dest, 0, size_t(dataSize));
@@ -71,19 +70,30 @@ TStoreKind StoreKindOf(SQLSMALLINT sqlType) {
   if (sqlType >= SQL_INTERVAL_YEAR && sqlType <= SQL_INTERVAL_MINUTE_TO_SECOND)
     return TStoreKind::Text;
   switch (sqlType) {
-    case SQL_CHAR: case SQL_VARCHAR: case kSqlTimeOdbc2: return TStoreKind::Text;
-    case SQL_WCHAR: case SQL_WVARCHAR: return TStoreKind::WideText;
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case kSqlTimeOdbc2: return TStoreKind::Text;
+    case SQL_WCHAR:
+    case SQL_WVARCHAR: return TStoreKind::WideText;
     case SQL_GUID: return TStoreKind::Guid;
-    case SQL_NUMERIC: case SQL_DECIMAL: return TStoreKind::Bcd;
-    case SQL_INTEGER: case SQL_SMALLINT: case SQL_FLOAT: case SQL_REAL: case SQL_DOUBLE:
-    case SQL_BIT: case SQL_TINYINT: case SQL_BIGINT:
-      return TStoreKind::Fixed;
+    case SQL_NUMERIC:
+    case SQL_DECIMAL: return TStoreKind::Bcd;
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_FLOAT:
+    case SQL_REAL:
+    case SQL_DOUBLE:
+    case SQL_BIT:
+    case SQL_TINYINT:
+    case SQL_BIGINT: return TStoreKind::Fixed;
     case SQL_TYPE_DATE: return TStoreKind::Date;
     case SQL_TYPE_TIME: return TStoreKind::Time;
     case SQL_TYPE_TIMESTAMP: return TStoreKind::Timestamp;
-    case SQL_WLONGVARCHAR: case SQL_LONGVARBINARY: case SQL_VARBINARY: case SQL_BINARY:
-    case SQL_LONGVARCHAR:
-      return TStoreKind::Long;
+    case SQL_WLONGVARCHAR:
+    case SQL_LONGVARBINARY:
+    case SQL_VARBINARY:
+    case SQL_BINARY:
+    case SQL_LONGVARCHAR: return TStoreKind::Long;
     default: return TStoreKind::Unsupported;
   }
 }
@@ -138,11 +148,8 @@ void StoreColumnValue(const TODBCColumn& column, TStoreKind kind, db::TFieldType
       std::memcpy(dest, &native, std::min(sizeof native, size_t(dataSize)));
       break;
     }
-    case TStoreKind::Long:
-      storeBytes(column, fieldType, dest, dataSize);
-      break;
-    case TStoreKind::Unsupported:
-      RaiseUnsupportedDataType(column.Name());
+    case TStoreKind::Long: storeBytes(column, fieldType, dest, dataSize); break;
+    case TStoreKind::Unsupported: RaiseUnsupportedDataType(column.Name());
   }
 }
 

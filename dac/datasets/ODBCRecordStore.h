@@ -13,6 +13,7 @@ namespace dac {
 class TODBCColumn;
 
 // How a column's value goes into the record, decided once per open.
+// clang-format off
 enum class TStoreKind {
   Text,         // SQL_CHAR, SQL_VARCHAR, ODBC 2 time, intervals: the bytes of the text
   WideText,     // SQL_WCHAR, SQL_WVARCHAR: UTF-16 converted to UTF-8
@@ -25,6 +26,7 @@ enum class TStoreKind {
   Long,         // long columns: a blob slot, or the bytes for byte fields
   Unsupported
 };
+// clang-format on
 
 TStoreKind StoreKindOf(SQLSMALLINT sqlType);
 

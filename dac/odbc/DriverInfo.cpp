@@ -25,8 +25,7 @@ TODBCDriverKind GetDriverKind(SQLHDBC connectionHandle) {
   std::transform(upper.begin(), upper.end(), upper.begin(),
                  [](unsigned char c) { return std::toupper(c); });
   // Only the SAP DB rule needs the product name; ask for it only then.
-  TDBMSKind dbmsKind =
-      upper.rfind("SQLOD", 0) == 0 ? GetDBMSKind(connectionHandle) : dbmsUnknown;
+  TDBMSKind dbmsKind = upper.rfind("SQLOD", 0) == 0 ? GetDBMSKind(connectionHandle) : dbmsUnknown;
   return DriverKindFromName(name, dbmsKind);
 }
 

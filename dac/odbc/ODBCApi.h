@@ -6,6 +6,7 @@
 
 #include <string>
 
+// clang-format off
 #define MORVEL_ODBC_ENTRY_POINTS(X)                                                            \
   X(SQLAllocConnect) X(SQLAllocEnv) X(SQLAllocHandle) X(SQLAllocStmt) X(SQLBindCol)             \
   X(SQLBindParam) X(SQLCancel) X(SQLCloseCursor) X(SQLColAttribute) X(SQLColumns)               \
@@ -22,6 +23,7 @@
   X(SQLTablePrivileges) X(SQLColumnPrivileges) X(SQLNumParams) X(SQLTables) X(SQLTransact)      \
   X(SQLDrivers) X(SQLProcedures) X(SQLProcedureColumns) X(SQLDriverConnect)                     \
   X(SQLDescribeParam) X(SQLBindParameter)
+// clang-format on
 
 namespace odbcapi {
 #define MORVEL_DECLARE_ENTRY(name) extern decltype(&::name) name;

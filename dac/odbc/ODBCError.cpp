@@ -15,7 +15,7 @@ namespace {
 
 constexpr size_t kFirstMessageBuffer = 1024;
 constexpr size_t kMaxMessageBuffer = 32767;  // the largest buffer length SQLSMALLINT gives
-constexpr SQLINTEGER kSQLiteBusy = 5;         // SQLITE_BUSY, the SQLite driver's native code
+constexpr SQLINTEGER kSQLiteBusy = 5;        // SQLITE_BUSY, the SQLite driver's native code
 
 // Record number of the handle, its message read whole; false when there is no such record
 // (or the driver answers with an error or an invalid handle).
@@ -25,9 +25,9 @@ bool ReadDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT number, T
     SQLCHAR state[6] = {};
     SQLINTEGER nativeError = 0;
     SQLSMALLINT length = 0;
-    const SQLRETURN rc = odbcapi::SQLGetDiagRec(
-        handleType, handle, number, state, &nativeError,
-        reinterpret_cast<SQLCHAR*>(message.data()), SQLSMALLINT(message.size()), &length);
+    const SQLRETURN rc = odbcapi::SQLGetDiagRec(handleType, handle, number, state, &nativeError,
+                                                reinterpret_cast<SQLCHAR*>(message.data()),
+                                                SQLSMALLINT(message.size()), &length);
     if (!SQL_SUCCEEDED(rc)) return false;
     // A text that fills the buffer is read again in a larger one: drivers report its whole
     // length, except psqlODBC, which reports at most the buffer's and hands out the rest as
@@ -106,7 +106,7 @@ bool IsConnectionDead(SQLHDBC connection) {
   SQLUINTEGER dead = SQL_CD_FALSE;
   // A driver that cannot answer is taken at its word that the connection lives.
   if (!connection || !SQL_SUCCEEDED(odbcapi::SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD,
-                                                                &dead, SQL_IS_UINTEGER, nullptr)))
+                                                               &dead, SQL_IS_UINTEGER, nullptr)))
     return false;
   return dead == SQL_CD_TRUE;
 }

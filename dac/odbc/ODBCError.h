@@ -38,7 +38,6 @@ class EODBCError : public db::EDatabaseError {
                                   bool explained = true);
 
  private:
-
   std::vector<TDiagRec> diagRecs_;
   SQLRETURN retCode_;
 };

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "dac/odbc/ODBCApi.h"
 #include "dac/connection/ODBCConnection.h"
+#include "dac/odbc/ODBCApi.h"
 #include "dac/odbc/ODBCError.h"
 #include "dac/values/ODBCParam.h"
 #include "dac/values/ODBCTypeMaps.h"
@@ -13,8 +13,7 @@ namespace dac {
 
 void DescribeParams(TODBCConnection* connection, SQLHSTMT statement, size_t count,
                     const std::function<TODBCParam&(size_t)>& item) {
-  if (statement == SQL_NULL_HSTMT || connection == nullptr ||
-      !connection->SupportsDescribeParam())
+  if (statement == SQL_NULL_HSTMT || connection == nullptr || !connection->SupportsDescribeParam())
     return;
   SQLSMALLINT markers = 0;
   ODBCCheck(SQL_HANDLE_STMT, statement, odbcapi::SQLNumParams(statement, &markers));

@@ -4,9 +4,9 @@
 
 #include "dac/odbc/ODBCApi.h"
 #include "dac/odbc/ODBCError.h"
+#include "dac/statements/SQLMonitor.h"
 #include "dac/values/ODBCTypeMaps.h"
 #include "dac/values/ODBCValueConsts.h"
-#include "dac/statements/SQLMonitor.h"
 #include "toolkit/db/FormatSettings.h"
 #include "toolkit/db/TextUtils.h"
 
@@ -61,8 +61,8 @@ void TODBCCursor::DescribeColumn(SQLUSMALLINT number, TODBCColumn& column,
   SQLCHAR name[kNameBufferSize] = {};
   SQLSMALLINT nameLength = 0, dataType = 0, decimalDigits = 0, nullable = 0;
   SQLULEN columnSize = 0;
-  Check(odbcapi::SQLDescribeCol(statement_, number, name, kNameBufferSize, &nameLength,
-                                &dataType, &columnSize, &decimalDigits, &nullable));
+  Check(odbcapi::SQLDescribeCol(statement_, number, name, kNameBufferSize, &nameLength, &dataType,
+                                &columnSize, &decimalDigits, &nullable));
   SQLLEN autoUnique = 0;
   Check(odbcapi::SQLColAttribute(statement_, number, SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0,
                                  nullptr, &autoUnique));
@@ -96,8 +96,8 @@ void TODBCCursor::BindColumns() {
 }
 
 void TODBCCursor::BindColumn(SQLUSMALLINT number, TODBCColumn& column) {
-  Check(odbcapi::SQLBindCol(statement_, number, column.CType(), column.Data(),
-                            column.DataSize(), column.IndicatorPtr()));
+  Check(odbcapi::SQLBindCol(statement_, number, column.CType(), column.Data(), column.DataSize(),
+                            column.IndicatorPtr()));
 }
 
 void TODBCCursor::Open() {
@@ -163,9 +163,9 @@ void TODBCCursor::ReadLongColumn(SQLUSMALLINT number, TODBCColumn& column) {
   SQLLEN offset = 0;
   for (;;) {
     column.SetDataSize(offset + kLongChunk);
-    const SQLRETURN rc = odbcapi::SQLGetData(statement_, number, column.CType(),
-                                             column.Data() + offset, kLongChunk,
-                                             column.IndicatorPtr());
+    const SQLRETURN rc =
+        odbcapi::SQLGetData(statement_, number, column.CType(), column.Data() + offset, kLongChunk,
+                            column.IndicatorPtr());
     Check(rc);
     const SQLLEN indicator = column.Indicator();
     // Another chunk follows only when this one was cut; some drivers warn without cutting.

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "dac/odbc/ODBCApi.h"
 #include "dac/connection/ODBCConnection.h"
+#include "dac/odbc/ODBCApi.h"
 #include "dac/odbc/ODBCError.h"
 #include "dac/statements/ODBCStmtConsts.h"
-#include "dac/values/ODBCTypeMaps.h"
 #include "dac/statements/SQLMonitor.h"
 #include "dac/statements/TypedMarkers.h"
+#include "dac/values/ODBCTypeMaps.h"
 
 namespace dac {
 namespace {
@@ -44,10 +44,13 @@ class EODBCParamError : public EODBCError {
 
 bool isDateTimeType(SQLSMALLINT sqlType) {
   switch (sqlType) {
-    case SQL_TYPE_TIME: case SQL_TYPE_TIMESTAMP: case 106: case 110: case 112: case 113:
-      return true;
-    default:
-      return false;
+    case SQL_TYPE_TIME:
+    case SQL_TYPE_TIMESTAMP:
+    case 106:
+    case 110:
+    case 112:
+    case 113: return true;
+    default: return false;
   }
 }
 
@@ -150,8 +153,7 @@ void TODBCCustomStatement::CheckClosed() const {
 void TODBCCustomStatement::CheckStatementText() const {
   const std::string whitespace = " \t\r\n\f\v";
   size_t first = processedSQL_.find_first_not_of(whitespace);
-  if (first == std::string::npos)
-    throw db::EDatabaseError(LoadResString(&SNoStatementsToRun));
+  if (first == std::string::npos) throw db::EDatabaseError(LoadResString(&SNoStatementsToRun));
   size_t last = processedSQL_.find_last_not_of(whitespace);
   if (processedSQL_.compare(first, last - first + 1, "SQL_NO_UNIQUE_KEY") == 0)
     throw db::EDatabaseError(LoadResString(&SNoUniqueKey));
@@ -177,8 +179,8 @@ void TODBCCustomStatement::InternalPrepare() {
 
 void TODBCCustomStatement::PrepareText(const std::string& text) {
   ForgetPrepared();
-  Check(odbcapi::SQLPrepare(
-      handle_.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS));
+  Check(odbcapi::SQLPrepare(handle_.Get(),
+                            reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS));
   preparedText_ = text;
 }
 
@@ -277,8 +279,8 @@ std::vector<TODBCCustomStatement::TBinding> TODBCCustomStatement::CurrentBinding
 
 void TODBCCustomStatement::BindParameter(size_t index, const TBinding& b) {
   try {
-    Check(odbcapi::SQLBindParameter(handle_.Get(), SQLUSMALLINT(index + 1), b.direction,
-                                    b.cType, b.sqlType, b.columnSize, b.decimalDigits, b.value,
+    Check(odbcapi::SQLBindParameter(handle_.Get(), SQLUSMALLINT(index + 1), b.direction, b.cType,
+                                    b.sqlType, b.columnSize, b.decimalDigits, b.value,
                                     b.bufferLength, b.indicator));
   } catch (...) {
     RethrowWithSuffix(std::string("\n\r") + kOnParamCaption + params_.Items(index).Name());
@@ -320,11 +322,18 @@ TODBCCustomStatement::TBinding TODBCCustomStatement::BindingFor(TODBCParam& para
   if (driverKind == dkMSSQLServer && param.Indicator() == SQL_NULL_DATA && columnSize == 0)
     columnSize = 1;
   // A value whose SQL type was never set still needs a valid type to be bound.
-  const SQLSMALLINT sqlType =
-      param.SQLType() != 0 ? param.SQLType() : atExecution ? SQL_LONGVARCHAR : SQL_VARCHAR;
+  const SQLSMALLINT sqlType = param.SQLType() != 0 ? param.SQLType()
+                              : atExecution        ? SQL_LONGVARCHAR
+                                                   : SQL_VARCHAR;
   const SQLSMALLINT cType = param.CType() != 0 ? param.CType() : SQL_C_CHAR;
-  return TBinding{direction, cType,           sqlType,          columnSize,
-                  param.DecimalDigits(),      value, param.DataSize(), param.IndicatorPtr()};
+  return TBinding{direction,
+                  cType,
+                  sqlType,
+                  columnSize,
+                  param.DecimalDigits(),
+                  value,
+                  param.DataSize(),
+                  param.IndicatorPtr()};
 }
 
 void TODBCCustomStatement::PrepareForBoundTypes(const std::vector<TBinding>& bindings) {

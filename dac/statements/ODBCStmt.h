@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "dac/odbc/DriverKind.h"
 #include "dac/connection/ODBCClient.h"
-#include "dac/statements/ODBCCursor.h"
-#include "dac/odbc/ODBCHandle.h"
-#include "dac/statements/ODBCParams.h"
 #include "dac/connection/ParamLines.h"
+#include "dac/odbc/DriverKind.h"
+#include "dac/odbc/ODBCHandle.h"
+#include "dac/statements/ODBCCursor.h"
+#include "dac/statements/ODBCParams.h"
 #include "dac/statements/ParamRows.h"
 
 namespace dac {

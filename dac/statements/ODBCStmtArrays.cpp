@@ -136,8 +136,8 @@ void TODBCCustomStatement::CheckArrayExecution(SQLRETURN rc,
   if (failed > 0 || missing > 0) {
     std::vector<TDiagRec> records = ReadDiagRecs(SQL_HANDLE_STMT, handle_.Get());
     if (records.empty())
-      records.push_back({"HY000", 0,
-                         FormatRes(SArrayRowsFailed, int(std::max(failed, missing)), int(count))});
+      records.push_back(
+          {"HY000", 0, FormatRes(SArrayRowsFailed, int(std::max(failed, missing)), int(count))});
     throw EODBCError(std::move(records), SQL_ERROR);
   }
 }

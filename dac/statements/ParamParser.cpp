@@ -9,11 +9,17 @@ bool isQuote(char c) { return c == '\'' || c == '"' || c == '`'; }
 
 bool isNameDelimiter(char c) {
   switch (c) {
-    case ' ': case '\r': case '\n': case ')': case '*': case '+': case ',': case '-': case '/':
-    case ';':
-      return true;
-    default:
-      return false;
+    case ' ':
+    case '\r':
+    case '\n':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case '-':
+    case '/':
+    case ';': return true;
+    default: return false;
   }
 }
 

@@ -61,7 +61,10 @@ void TRewritePattern::CollectFirstBytes() {
       case TOp::Byte: firstBytes_ |= byteSets_[inst.X]; break;
       case TOp::Match: break;
       case TOp::Jump: pending.push_back(inst.X); break;
-      case TOp::Split: pending.push_back(inst.Y); pending.push_back(inst.X); break;
+      case TOp::Split:
+        pending.push_back(inst.Y);
+        pending.push_back(inst.X);
+        break;
       default: pending.push_back(at + 1); break;
     }
   }
@@ -80,12 +83,8 @@ void TRewritePattern::Compile(const TPatternNode& node) {
       byteSets_.push_back(node.Set);
       Emit(TOp::Byte, static_cast<int>(byteSets_.size() - 1));
       break;
-    case TKind::WordBoundary:
-      Emit(TOp::WordBoundary);
-      break;
-    case TKind::NotWordBoundary:
-      Emit(TOp::NotWordBoundary);
-      break;
+    case TKind::WordBoundary: Emit(TOp::WordBoundary); break;
+    case TKind::NotWordBoundary: Emit(TOp::NotWordBoundary); break;
     case TKind::Concat:
       for (const TPatternNode& child : node.Children) Compile(child);
       break;
@@ -137,12 +136,8 @@ void TRewritePattern::AddThread(TThreadList& list, int pc, std::string_view text
   const TInst& inst = program_[pc];
   switch (inst.Op) {
     case TOp::Byte:
-    case TOp::Match:
-      std::copy(groups.begin(), groups.end(), kept);
-      return;
-    case TOp::Jump:
-      AddThread(list, inst.X, text, pos, groups);
-      return;
+    case TOp::Match: std::copy(groups.begin(), groups.end(), kept); return;
+    case TOp::Jump: AddThread(list, inst.X, text, pos, groups); return;
     case TOp::Split:
       AddThread(list, inst.X, text, pos, groups);
       AddThread(list, inst.Y, text, pos, groups);
@@ -158,7 +153,8 @@ void TRewritePattern::AddThread(TThreadList& list, int pc, std::string_view text
     case TOp::NotWordBoundary: {
       bool left = pos > 0 && IsPatternWordByte(static_cast<unsigned char>(text[pos - 1]));
       bool right = pos < text.size() && IsPatternWordByte(static_cast<unsigned char>(text[pos]));
-      if ((left != right) == (inst.Op == TOp::WordBoundary)) AddThread(list, pc + 1, text, pos, groups);
+      if ((left != right) == (inst.Op == TOp::WordBoundary))
+        AddThread(list, pc + 1, text, pos, groups);
       return;
     }
   }
@@ -218,7 +214,8 @@ void TRewritePattern::AppendFormatted(std::string& out, std::string_view text, s
                                       const std::vector<std::ptrdiff_t>& groups,
                                       std::string_view format) const {
   auto group = [&](size_t g) {
-    if (groups[2 * g] >= 0) out.append(text.substr(groups[2 * g], groups[2 * g + 1] - groups[2 * g]));
+    if (groups[2 * g] >= 0)
+      out.append(text.substr(groups[2 * g], groups[2 * g + 1] - groups[2 * g]));
   };
   auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   for (size_t i = 0; i < format.size(); ++i) {
@@ -237,7 +234,8 @@ void TRewritePattern::AppendFormatted(std::string& out, std::string_view text, s
       out.append(text.substr(groups[1]));
     } else if (isDigit(c)) {
       size_t number = c - '0';
-      if (i + 1 < format.size() && isDigit(format[i + 1])) number = number * 10 + (format[++i] - '0');
+      if (i + 1 < format.size() && isDigit(format[i + 1]))
+        number = number * 10 + (format[++i] - '0');
       if (number <= groupCount_) group(number);
     } else {
       out += '$';

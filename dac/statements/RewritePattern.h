@@ -60,7 +60,7 @@ class TRewritePattern {
 
   std::vector<TInst> program_;
   std::vector<std::bitset<256>> byteSets_;
-  std::bitset<256> firstBytes_;         // the bytes a match can start with
+  std::bitset<256> firstBytes_;        // the bytes a match can start with
   std::vector<std::string> required_;  // lower-cased, one of them is in every match
   size_t groupCount_ = 0;
 };

@@ -24,17 +24,15 @@ std::bitset<256> BytesWhere(bool (*test)(unsigned char)) {
 // "\d", "\w", "\s" and their negations; false when letter names no class.
 bool ClassEscape(char letter, std::bitset<256>& set) {
   switch (letter) {
-    case 'd': case 'D':
-      set = BytesWhere([](unsigned char c) { return c >= '0' && c <= '9'; });
-      break;
-    case 'w': case 'W':
-      set = BytesWhere(IsPatternWordByte);
-      break;
-    case 's': case 'S':
+    case 'd':
+    case 'D': set = BytesWhere([](unsigned char c) { return c >= '0' && c <= '9'; }); break;
+    case 'w':
+    case 'W': set = BytesWhere(IsPatternWordByte); break;
+    case 's':
+    case 'S':
       set = BytesWhere([](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
       break;
-    default:
-      return false;
+    default: return false;
   }
   if (letter >= 'A' && letter <= 'Z') set.flip();
   return true;
@@ -48,9 +46,7 @@ bool CharacterEscape(char letter, char& c) {
     case 't': c = '\t'; return true;
     case 'f': c = '\f'; return true;
     case 'v': c = '\v'; return true;
-    default:
-      c = letter;
-      return IsPunctuationOrBlank(letter);
+    default: c = letter; return IsPunctuationOrBlank(letter);
   }
 }
 
@@ -62,11 +58,11 @@ void AddOtherCase(std::bitset<256>& set) {
   }
 }
 
-
 // Recursive descent over the pattern; recursion follows the pattern's nesting only.
 class TPatternParser {
  public:
-  TPatternParser(std::string_view pattern, bool ignoreCase) : pattern_(pattern), ignoreCase_(ignoreCase) {}
+  TPatternParser(std::string_view pattern, bool ignoreCase)
+      : pattern_(pattern), ignoreCase_(ignoreCase) {}
 
   TPatternNode Parse() {
     TPatternNode root = Alternation();
@@ -117,7 +113,8 @@ class TPatternParser {
 
   TPatternNode Sequence() {
     std::vector<TPatternNode> items;
-    while (!AtEnd() && pattern_[pos_] != '|' && pattern_[pos_] != ')') items.push_back(Quantified());
+    while (!AtEnd() && pattern_[pos_] != '|' && pattern_[pos_] != ')')
+      items.push_back(Quantified());
     return Make(TKind::Concat, std::move(items));
   }
 
@@ -169,14 +166,18 @@ class TPatternParser {
         if (!Take(')')) Fail("')' is expected");
         return group;
       }
-      case '[':
-        return Class();
-      case '.':
-        return Bytes(~BytesWhere([](unsigned char b) { return b == '\n' || b == '\r'; }));
-      case '\\':
-        return Escape();
-      case '^': case '$': case ')': case '*': case '+': case '?': case '{': case '}': case ']':
-        Fail(std::string("'") + c + "' is not supported here");
+      case '[': return Class();
+      case '.': return Bytes(~BytesWhere([](unsigned char b) { return b == '\n' || b == '\r'; }));
+      case '\\': return Escape();
+      case '^':
+      case '$':
+      case ')':
+      case '*':
+      case '+':
+      case '?':
+      case '{':
+      case '}':
+      case ']': Fail(std::string("'") + c + "' is not supported here");
       default: {
         std::bitset<256> set;
         set[static_cast<unsigned char>(c)] = true;
@@ -211,8 +212,10 @@ class TPatternParser {
       return false;
     }
     char literal = 0;
-    if (letter == 'b') literal = '\b';
-    else if (!CharacterEscape(letter, literal)) Fail(std::string("unsupported escape \\") + letter);
+    if (letter == 'b')
+      literal = '\b';
+    else if (!CharacterEscape(letter, literal))
+      Fail(std::string("unsupported escape \\") + letter);
     byte = static_cast<unsigned char>(literal);
     return true;
   }
@@ -279,7 +282,8 @@ std::vector<std::string> TPatternNode::Required() const {
       }
       return all;
     }
-    case TKind::WordBoundary: case TKind::NotWordBoundary: return {};
+    case TKind::WordBoundary:
+    case TKind::NotWordBoundary: return {};
     case TKind::Concat: break;
   }
   // The best of the children's sets and of the runs of single bytes: the one whose shortest
@@ -310,7 +314,8 @@ std::vector<std::string> TPatternNode::Required() const {
 size_t TPatternNode::MinLength() const {
   switch (Kind) {
     case TKind::Bytes: return 1;
-    case TKind::WordBoundary: case TKind::NotWordBoundary: return 0;
+    case TKind::WordBoundary:
+    case TKind::NotWordBoundary: return 0;
     case TKind::Group: return Children[0].MinLength();
     case TKind::Repeat: return Min * Children[0].MinLength();
     case TKind::Alternation: {

@@ -37,14 +37,14 @@ bool IsWellFormedRest(const std::string& text, size_t from, char ds) {
 bool NumberDigits(double value, std::string& integerPart, std::string& fraction) {
   char buffer[64];
   double magnitude = std::fabs(value);
-  auto sci = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                           std::chars_format::scientific, 17);
+  auto sci =
+      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 17);
   std::string raw(buffer, sci.ptr);
   int exponent = std::atoi(raw.c_str() + raw.find('e') + 1);
   if (exponent >= 18) return false;
   if (exponent < 7) {  // the 11 decimals limit the digits: one rounding at the last decimal
-    auto fixed = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                               std::chars_format::fixed, kMaxTextDecimals);
+    auto fixed = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed,
+                               kMaxTextDecimals);
     std::string text(buffer, fixed.ptr);
     size_t point = text.find('.');
     integerPart = text.substr(0, point);

@@ -21,7 +21,11 @@ int16_t Low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>
 
 bool IsIntegerCType(SQLSMALLINT cType) {
   switch (cType) {
-    case SQL_C_BIT: case SQL_C_SSHORT: case SQL_C_USHORT: case SQL_C_SLONG: case SQL_C_ULONG:
+    case SQL_C_BIT:
+    case SQL_C_SSHORT:
+    case SQL_C_USHORT:
+    case SQL_C_SLONG:
+    case SQL_C_ULONG:
     case SQL_C_SBIGINT: return true;
     default: return false;
   }

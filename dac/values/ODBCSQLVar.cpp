@@ -27,9 +27,9 @@ namespace {
 std::string GuidToString(const SQLGUID& guid) {
   char text[40];
   std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                unsigned(guid.Data1), unsigned(guid.Data2), unsigned(guid.Data3),
-                guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4],
-                guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+                unsigned(guid.Data1), unsigned(guid.Data2), unsigned(guid.Data3), guid.Data4[0],
+                guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+                guid.Data4[6], guid.Data4[7]);
   return text;
 }
 
@@ -198,9 +198,7 @@ db::TBcdRecord TODBCSQLVAR::AsBCD() const {
 db::TDateTime TODBCSQLVAR::AsDateTime() const {
   if (IsNull()) return 0;
   switch (cType_) {
-    case SQL_C_CHAR:
-      try {
-        return db::StrToDateTime(CharText());
+    case SQL_C_CHAR: try { return db::StrToDateTime(CharText());
       } catch (const db::EConvertError&) {
         RaiseConversionError();
       }

@@ -7,8 +7,8 @@ namespace dac {
 namespace {
 
 // ODBC 2 names that the ODBC 3 headers fold into other constants.
-constexpr SQLSMALLINT kSqlTimeOdbc2 = 10;       // also SQL_INTERVAL
-constexpr SQLSMALLINT kSqlDateTimeOdbc2 = 9;    // SQL_DATETIME, also SQL_DATE of ODBC 2
+constexpr SQLSMALLINT kSqlTimeOdbc2 = 10;        // also SQL_INTERVAL
+constexpr SQLSMALLINT kSqlDateTimeOdbc2 = 9;     // SQL_DATETIME, also SQL_DATE of ODBC 2
 constexpr SQLSMALLINT kFirstIntervalType = 101;  // SQL_INTERVAL_YEAR
 constexpr SQLSMALLINT kLastIntervalType = 113;   // SQL_INTERVAL_MINUTE_TO_SECOND
 
@@ -35,39 +35,30 @@ int64_t SQLTypeBufferSize(SQLSMALLINT sqlType, SQLULEN columnSize) {
   if (IsIntervalType(sqlType)) return size + 1;
   switch (sqlType) {
     case SQL_CHAR:
-    case SQL_VARCHAR:
-      return kBytesPerCharacter * size + 1;
-    case kSqlTimeOdbc2:
-      return size + 1;
+    case SQL_VARCHAR: return kBytesPerCharacter * size + 1;
+    case kSqlTimeOdbc2: return size + 1;
     case SQL_NUMERIC:
     case SQL_DECIMAL: {
       const int64_t digits = int64_t(std::min<SQLULEN>(columnSize, kMaxDecimalDigits));
       return std::max(kMinDecimalBuffer, digits + kDecimalTextExtra);
     }
-    case SQL_INTEGER:
-      return 4;
+    case SQL_INTEGER: return 4;
     case SQL_SMALLINT:
-    case SQL_TINYINT:
-      return 2;
+    case SQL_TINYINT: return 2;
     case SQL_FLOAT:
     case SQL_REAL:
     case SQL_DOUBLE:
-    case SQL_BIGINT:
-      return 8;
+    case SQL_BIGINT: return 8;
     case kSqlDateTimeOdbc2:
     case SQL_TYPE_TIMESTAMP:
-    case SQL_GUID:
-      return 16;
+    case SQL_GUID: return 16;
     case SQL_TYPE_DATE:
-    case SQL_TYPE_TIME:
-      return 6;
+    case SQL_TYPE_TIME: return 6;
     case SQL_WCHAR:
-    case SQL_WVARCHAR:
-      return kBytesPerCharacter * size + 2;
+    case SQL_WVARCHAR: return kBytesPerCharacter * size + 2;
     case SQL_BIT:
     case SQL_BINARY:
-    case SQL_VARBINARY:
-      return 1;
+    case SQL_VARBINARY: return 1;
     default:  // long types and unknown types
       return 0;
   }
@@ -81,40 +72,27 @@ SQLSMALLINT SQLTypeToCType(SQLSMALLINT sqlType) {
     case kSqlTimeOdbc2:
     case SQL_NUMERIC:
     case SQL_DECIMAL:
-    case SQL_LONGVARCHAR:
-      return SQL_C_CHAR;
-    case SQL_INTEGER:
-      return SQL_C_SLONG;
+    case SQL_LONGVARCHAR: return SQL_C_CHAR;
+    case SQL_INTEGER: return SQL_C_SLONG;
     case SQL_SMALLINT:
-    case SQL_TINYINT:
-      return SQL_C_SSHORT;
+    case SQL_TINYINT: return SQL_C_SSHORT;
     case SQL_FLOAT:
     case SQL_REAL:
-    case SQL_DOUBLE:
-      return SQL_C_DOUBLE;
-    case SQL_BIGINT:
-      return SQL_C_SBIGINT;
+    case SQL_DOUBLE: return SQL_C_DOUBLE;
+    case SQL_BIGINT: return SQL_C_SBIGINT;
     case kSqlDateTimeOdbc2:
-    case SQL_TYPE_TIMESTAMP:
-      return SQL_C_TYPE_TIMESTAMP;
-    case SQL_TYPE_DATE:
-      return SQL_C_TYPE_DATE;
-    case SQL_TYPE_TIME:
-      return SQL_C_TYPE_TIME;
-    case SQL_GUID:
-      return SQL_C_GUID;
+    case SQL_TYPE_TIMESTAMP: return SQL_C_TYPE_TIMESTAMP;
+    case SQL_TYPE_DATE: return SQL_C_TYPE_DATE;
+    case SQL_TYPE_TIME: return SQL_C_TYPE_TIME;
+    case SQL_GUID: return SQL_C_GUID;
     case SQL_WCHAR:
     case SQL_WVARCHAR:
-    case SQL_WLONGVARCHAR:
-      return SQL_C_WCHAR;
-    case SQL_BIT:
-      return SQL_C_BIT;
+    case SQL_WLONGVARCHAR: return SQL_C_WCHAR;
+    case SQL_BIT: return SQL_C_BIT;
     case SQL_BINARY:
     case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-      return SQL_C_BINARY;
-    default:
-      return 0;
+    case SQL_LONGVARBINARY: return SQL_C_BINARY;
+    default: return 0;
   }
 }
 
@@ -122,45 +100,29 @@ db::TFieldType SQLTypeToFieldType(SQLSMALLINT sqlType) {
   if (IsIntervalType(sqlType)) return db::ftString;
   switch (sqlType) {
     case SQL_CHAR:
-    case SQL_WCHAR:
-      return db::ftFixedChar;
+    case SQL_WCHAR: return db::ftFixedChar;
     case SQL_VARCHAR:
     case SQL_WVARCHAR:
-    case kSqlTimeOdbc2:
-      return db::ftString;
+    case kSqlTimeOdbc2: return db::ftString;
     case SQL_NUMERIC:
-    case SQL_DECIMAL:
-      return db::ftBCD;
-    case SQL_INTEGER:
-      return db::ftInteger;
+    case SQL_DECIMAL: return db::ftBCD;
+    case SQL_INTEGER: return db::ftInteger;
     case SQL_SMALLINT:
-    case SQL_TINYINT:
-      return db::ftSmallint;
+    case SQL_TINYINT: return db::ftSmallint;
     case SQL_FLOAT:
     case SQL_REAL:
-    case SQL_DOUBLE:
-      return db::ftFloat;
-    case SQL_BIGINT:
-      return db::ftLargeint;
-    case SQL_TYPE_DATE:
-      return db::ftDate;
-    case SQL_TYPE_TIME:
-      return db::ftTime;
-    case SQL_TYPE_TIMESTAMP:
-      return db::ftDateTime;
-    case SQL_GUID:
-      return db::ftGuid;
+    case SQL_DOUBLE: return db::ftFloat;
+    case SQL_BIGINT: return db::ftLargeint;
+    case SQL_TYPE_DATE: return db::ftDate;
+    case SQL_TYPE_TIME: return db::ftTime;
+    case SQL_TYPE_TIMESTAMP: return db::ftDateTime;
+    case SQL_GUID: return db::ftGuid;
     case SQL_WLONGVARCHAR:
-    case SQL_LONGVARCHAR:
-      return db::ftMemo;
-    case SQL_BIT:
-      return db::ftBoolean;
-    case SQL_BINARY:
-      return db::ftBytes;
-    case SQL_VARBINARY:
-      return db::ftVarBytes;
-    case SQL_LONGVARBINARY:
-      return db::ftBlob;
+    case SQL_LONGVARCHAR: return db::ftMemo;
+    case SQL_BIT: return db::ftBoolean;
+    case SQL_BINARY: return db::ftBytes;
+    case SQL_VARBINARY: return db::ftVarBytes;
+    case SQL_LONGVARBINARY: return db::ftBlob;
     default:  // SQL_DATETIME of ODBC 3 included
       return db::ftUnknown;
   }
@@ -176,10 +138,8 @@ bool IsLongDataType(SQLSMALLINT sqlType) {
     case SQL_LONGVARCHAR:
     case SQL_BINARY:
     case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-      return true;
-    default:
-      return false;
+    case SQL_LONGVARBINARY: return true;
+    default: return false;
   }
 }
 

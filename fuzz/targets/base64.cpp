@@ -16,12 +16,14 @@ constexpr std::string_view kAlphabet =
 
 void CheckEncoding(const std::string& bytes) {
   const std::string text = settings::Base64Encode(bytes);
-  fuzz::Check(text.size() == settings::Base64EncodedSize(bytes.size()), "the encoded size is announced");
+  fuzz::Check(text.size() == settings::Base64EncodedSize(bytes.size()),
+              "the encoded size is announced");
   std::string joined;
   for (size_t start = 0; start < text.size();) {
     size_t end = std::min(text.find("\r\n", start), text.size());
     fuzz::Check(end - start == 76 || end == text.size(), "lines of 76 characters");
-    fuzz::Check(end < text.size() || end - start <= 76, "the last line holds at most 76 characters");
+    fuzz::Check(end < text.size() || end - start <= 76,
+                "the last line holds at most 76 characters");
     fuzz::Check(end == text.size() || end + 2 < text.size(), "no line break after the last line");
     joined += text.substr(start, end - start);
     start = end == text.size() ? end : end + 2;

@@ -26,7 +26,9 @@ struct TDecimal {
   std::string Integer = "0";
   std::string Fraction;
   bool operator==(const TDecimal&) const = default;
-  std::string Text() const { return (Negative ? "-" : "") + Integer + (Fraction.empty() ? "" : "." + Fraction); }
+  std::string Text() const {
+    return (Negative ? "-" : "") + Integer + (Fraction.empty() ? "" : "." + Fraction);
+  }
 };
 
 TDecimal Normalised(bool negative, std::string integer, std::string fraction) {
@@ -66,7 +68,8 @@ TDecimal ValueOf(const std::string& text, char separator) {
 
 db::TBcdRecord Reread(const std::string& text) {
   db::TBcdRecord bcd;
-  fuzz::Check(dac::TryTextToBcd(text, bcd), "the text of a record is a decimal text", fuzz::Shown(text));
+  fuzz::Check(dac::TryTextToBcd(text, bcd), "the text of a record is a decimal text",
+              fuzz::Shown(text));
   return bcd;
 }
 
@@ -78,7 +81,8 @@ std::string CheckedText(const db::TBcdRecord& bcd, char separator) {
   std::string second = dac::BcdToText(Reread(text));
   fuzz::CheckSame(ValueOf(text, separator).Text(), ValueOf(second, separator).Text(),
                   "the text of a record reads back as its value");
-  fuzz::CheckSame(second, dac::BcdToText(Reread(second)), "the text of a record writes back the same");
+  fuzz::CheckSame(second, dac::BcdToText(Reread(second)),
+                  "the text of a record writes back the same");
   return text;
 }
 

@@ -80,7 +80,8 @@ void CheckKeys(const std::string& text, FuzzedDataProvider& input) {
   TLines lines = dac::TextToLines(text);
   TLines keys;  // a key never holds "=": the text after one is the value
   for (const std::string& line : lines)
-    if (size_t equals = line.find('='); equals != std::string::npos) keys.push_back(line.substr(0, equals));
+    if (size_t equals = line.find('='); equals != std::string::npos)
+      keys.push_back(line.substr(0, equals));
   std::string extra = input.ConsumeRandomLengthString(12);
   if (extra.find('=') == std::string::npos) keys.push_back(extra);
   if (keys.empty()) return;
@@ -121,8 +122,8 @@ void CheckServerVersion(const std::string& text, FuzzedDataProvider& input) {
     if (i < 4) expected = (expected << 16) | part;
     version += (i == 0 ? "" : input.ConsumeBool() ? "." : " ") + std::to_string(part);
   }
-  fuzz::Check(dac::ServerVersionFromText(version) == expected, "a version text of numbers gives them",
-              version);
+  fuzz::Check(dac::ServerVersionFromText(version) == expected,
+              "a version text of numbers gives them", version);
 }
 
 }  // namespace

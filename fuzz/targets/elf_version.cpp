@@ -63,24 +63,33 @@ TMadeImage MakeImage(FuzzedDataProvider& input) {
   TFixedFileInfo info{input.ConsumeIntegral<uint32_t>(), input.ConsumeIntegral<uint32_t>(),
                       input.ConsumeIntegral<uint32_t>(), input.ConsumeIntegral<uint32_t>()};
   TElfWriter desc{elf.Wide, elf.BigEndian, {}};
-  for (uint32_t word : {info.FileVersionMS, info.FileVersionLS, info.ProductVersionMS, info.ProductVersionLS})
+  for (uint32_t word :
+       {info.FileVersionMS, info.FileVersionLS, info.ProductVersionMS, info.ProductVersionLS})
     desc.Put(word, 4);
   // Notes of other owners, of other types and of other sizes around ours.
   std::string notes;
-  const size_t before = input.ConsumeIntegralInRange<size_t>(0, 3), after = input.ConsumeIntegralInRange<size_t>(0, 3);
+  const size_t before = input.ConsumeIntegralInRange<size_t>(0, 3),
+               after = input.ConsumeIntegralInRange<size_t>(0, 3);
   for (size_t i = 0; i < before + 1 + after; ++i) {
     if (i == before) {
       notes += Note(elf, owner, 1, desc.Image, align);
     } else {
       switch (input.ConsumeIntegralInRange(0, 2)) {
-        case 0: notes += Note(elf, std::string("GNU\0", 4), 3, input.ConsumeBytesAsString(20), align); break;
-        case 1: notes += Note(elf, owner, 2 + input.ConsumeIntegralInRange(0, 5), desc.Image, align); break;
+        case 0:
+          notes += Note(elf, std::string("GNU\0", 4), 3, input.ConsumeBytesAsString(20), align);
+          break;
+        case 1:
+          notes += Note(elf, owner, 2 + input.ConsumeIntegralInRange(0, 5), desc.Image, align);
+          break;
         default: notes += Note(elf, owner, 1, desc.Image.substr(0, 8), align); break;
       }
     }
   }
-  const size_t header = elf.Wide ? 64 : 52, sectionEntry = elf.Wide ? 64 : 40, segmentEntry = elf.Wide ? 56 : 32;
-  elf.Image = "\x7f" "ELF";
+  const size_t header = elf.Wide ? 64 : 52, sectionEntry = elf.Wide ? 64 : 40,
+               segmentEntry = elf.Wide ? 56 : 32;
+  elf.Image =
+      "\x7f"
+      "ELF";
   elf.Image += static_cast<char>(elf.Wide ? 2 : 1);
   elf.Image += static_cast<char>(elf.BigEndian ? 2 : 1);
   elf.Image += '\x01';
@@ -127,14 +136,16 @@ bool Same(const std::optional<TFixedFileInfo>& a, const std::optional<TFixedFile
 }
 
 std::string VersionText(const TFixedFileInfo& info) {
-  auto halves = [](uint32_t word) { return std::to_string(word >> 16) + "." + std::to_string(word & 0xFFFF); };
+  auto halves = [](uint32_t word) {
+    return std::to_string(word >> 16) + "." + std::to_string(word & 0xFFFF);
+  };
   return halves(info.FileVersionMS) + "." + halves(info.FileVersionLS);
 }
 
 void CheckMadeImage(FuzzedDataProvider& input) {
   TMadeImage made = MakeImage(input);
-  fuzz::Check(Same(settings::FindVersionNote(made.Image), made.Stamped), "the stamped version is found",
-              fuzz::Shown(made.Image));
+  fuzz::Check(Same(settings::FindVersionNote(made.Image), made.Stamped),
+              "the stamped version is found", fuzz::Shown(made.Image));
   const std::string path = fuzz::ScratchFolder() + "/module.so";
   std::FILE* file = std::fopen(path.c_str(), "wb");
   fuzz::Check(file != nullptr, "the image can be written to a file", path);

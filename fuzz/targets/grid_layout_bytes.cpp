@@ -26,9 +26,9 @@ namespace {
 
 // Some rows with a chosen tax, checked or not, so that sorting and filtering on them matter.
 const std::vector<uitest::TProduct> kProducts = {
-    {101, "Agua", "Bebidas", 0.80, 0, -1},   {102, "Sumo", "Bebidas", 1.50, 3, 1},
-    {103, "Café", "Bebidas", 0.70, 0, 0},    {201, "Bifana", "Pratos", 3.50, 2, 1},
-    {202, "Prego", "Pratos", 4.00, 0, 0},    {203, "Arroz", "Pratos", 2.00, 4, -1},
+    {101, "Agua", "Bebidas", 0.80, 0, -1},    {102, "Sumo", "Bebidas", 1.50, 3, 1},
+    {103, "Café", "Bebidas", 0.70, 0, 0},     {201, "Bifana", "Pratos", 3.50, 2, 1},
+    {202, "Prego", "Pratos", 4.00, 0, 0},     {203, "Arroz", "Pratos", 2.00, 4, -1},
     {301, "Pudim", "Sobremesas", 2.20, 0, 0}, {302, "Mousse", "Sobremesas", 2.40, 1, 1},
 };
 
@@ -72,13 +72,16 @@ std::string StateOf(const ui::TDataGrid& grid) {
              (grid.View()->isColumnHidden(column) ? " off" : " on") + " section " +
              std::to_string(header->sectionSize(column)) + "\n";
   }
-  state += "sort " + grid.SortField() + (grid.SortOrder() == Qt::DescendingOrder ? " desc" : " asc") +
-           " indicator " + std::to_string(header->sortIndicatorSection()) + "\n";
+  state += "sort " + grid.SortField() +
+           (grid.SortOrder() == Qt::DescendingOrder ? " desc" : " asc") + " indicator " +
+           std::to_string(header->sortIndicatorSection()) + "\n";
   for (const auto& [field, filter] : grid.SortFilterProxy()->Filters()) {
-    QStringList values = filter.Values ? QStringList(filter.Values->begin(), filter.Values->end()) : QStringList();
+    QStringList values =
+        filter.Values ? QStringList(filter.Values->begin(), filter.Values->end()) : QStringList();
     values.sort();
-    state += "filter " + field.toStdString() + (filter.Values ? " values [" + values.join("|").toStdString() + "]" : "") +
-             " text [" + filter.Text.toStdString() + "]\n";
+    state += "filter " + field.toStdString() +
+             (filter.Values ? " values [" + values.join("|").toStdString() + "]" : "") + " text [" +
+             filter.Text.toStdString() + "]\n";
   }
   state += "groups";
   for (const std::string& field : grid.GroupFields()) state += " " + field;
@@ -112,12 +115,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string applied = StateOf(*grid), saved = grid->SaveLayout();
   grid->ApplyLayout(saved);
-  fuzz::CheckSame(applied, StateOf(*grid), "a grid's own saved layout applied again changes nothing");
+  fuzz::CheckSame(applied, StateOf(*grid),
+                  "a grid's own saved layout applied again changes nothing");
   fuzz::CheckSame(saved, grid->SaveLayout(), "a grid's own saved layout saves to the same bytes");
   std::unique_ptr<ui::TDataGrid> fresh = world.MakeGrid();
   fresh->ApplyLayout(saved);
   fuzz::CheckSame(applied, StateOf(*fresh), "a saved layout gives the same grid in a new grid");
-  fuzz::CheckSame(saved, fresh->SaveLayout(), "a saved layout saves to the same bytes from a new grid");
+  fuzz::CheckSame(saved, fresh->SaveLayout(),
+                  "a saved layout saves to the same bytes from a new grid");
   grid.reset();
   fresh.reset();
   Settle();

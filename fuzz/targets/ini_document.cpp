@@ -59,8 +59,9 @@ TIniDocument SavedAndRead(const TIniDocument& document) {
 void CheckPlacementWrite(const TIniDocument& read, FuzzedDataProvider& input) {
   static const char* const kKeys[] = {"ScrWidth", "ScrHeight", "WindowState", "Width",
                                       "Height",   "Left",      "Top"};
-  const std::string section =
-      input.ConsumeBool() ? "FORM_PLG_MORVEL" : "S" + std::to_string(input.ConsumeIntegralInRange(0, 3));
+  const std::string section = input.ConsumeBool()
+                                  ? "FORM_PLG_MORVEL"
+                                  : "S" + std::to_string(input.ConsumeIntegralInRange(0, 3));
   TIniDocument document = read;
   const int value = input.ConsumeIntegral<int>();
   const std::string key = input.PickValueInArray(kKeys);
@@ -69,8 +70,10 @@ void CheckPlacementWrite(const TIniDocument& read, FuzzedDataProvider& input) {
   fuzz::Check(document.ReadInteger(section, key, value ^ 1) == value, "a key written reads back");
   TIniDocument again = SavedAndRead(document);
   fuzz::Check(again == document, "a document written to survives a save and a read");
-  fuzz::Check(again.ReadInteger(section, key, value ^ 1) == value, "a key written reads back after a save");
-  fuzz::Check(document.SectionIsWellFormed(section) == wellFormed, "writing a key changes no other line");
+  fuzz::Check(again.ReadInteger(section, key, value ^ 1) == value,
+              "a key written reads back after a save");
+  fuzz::Check(document.SectionIsWellFormed(section) == wellFormed,
+              "writing a key changes no other line");
   // The lines read are all still there, in order: one may have a new value, and at most a
   // blank line, a section line and the key are new.
   std::vector<std::string> before = Lines(read.ToText()), after = Lines(document.ToText());

@@ -87,7 +87,8 @@ void CheckDateText(const std::string& text) {
   }
   fuzz::CheckSame(written, db::DateTimeToStr(again), "a date written and read is written the same");
   // The written form has whole seconds: at most one second away.
-  fuzz::Check(std::fabs(again - value) <= 1.0 / 86400 + 1e-9, "a date keeps its value to the second",
+  fuzz::Check(std::fabs(again - value) <= 1.0 / 86400 + 1e-9,
+              "a date keeps its value to the second",
               fuzz::Shown(text) + " -> " + fuzz::Shown(written));
 }
 
@@ -113,8 +114,9 @@ void CheckTimestampStruct(FuzzedDataProvider& input) {
               "a timestamp structure comes back with the same fields", db::DateTimeToStr(value));
   SQL_DATE_STRUCT date{stamp.year, stamp.month, stamp.day};
   SQL_DATE_STRUCT dateBack = dac::DateTimeToDateStruct(dac::DateStructToDateTime(date));
-  fuzz::Check(dateBack.year == date.year && dateBack.month == date.month && dateBack.day == date.day,
-              "a date structure comes back with the same fields");
+  fuzz::Check(
+      dateBack.year == date.year && dateBack.month == date.month && dateBack.day == date.day,
+      "a date structure comes back with the same fields");
 }
 
 }  // namespace

@@ -22,7 +22,11 @@ std::vector<std::string_view> Characters(std::string_view text) {
   std::vector<std::string_view> characters;
   for (size_t i = 0; i < text.size();) {
     unsigned char lead = static_cast<unsigned char>(text[i]);
-    size_t announced = lead >= 0xF8 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    size_t announced = lead >= 0xF8   ? 1
+                       : lead >= 0xF0 ? 4
+                       : lead >= 0xE0 ? 3
+                       : lead >= 0xC0 ? 2
+                                      : 1;
     size_t length = 1;
     while (length < announced && i + length < text.size() &&
            (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80)
@@ -119,7 +123,8 @@ void CheckText(const std::string& sql) {
 // literals: the markers found are exactly the parameters made.
 void CheckBuiltStatement(FuzzedDataProvider& input) {
   // Each starts with a delimiter: "=", "|" or ":" right after a name would belong to it.
-  static const char* const kPieces[] = {" ", ", ", "\r\n", ")", "*", "+", "-", "/", ";", " = 'a:b' ",
+  static const char* const kPieces[] = {" ",          ", ",    "\r\n", ")",   "*",
+                                        "+",          "-",     "/",    ";",   " = 'a:b' ",
                                         " \"x::y\" ", " `q` ", " :: ", " || "};
   static const char kNameBytes[] = "abcXYZ_019.=<>(|\t\xC3\xA3";  // "ã" whole, never cut
   std::vector<std::string> made;

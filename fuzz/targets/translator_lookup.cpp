@@ -36,9 +36,12 @@ void CheckLookup(const TQuenDictionary& dictionary, const std::vector<TQuenEntry
   std::vector<std::string> translations;
   bool untranslatedEntry = false;
   for (const TQuenEntry& entry : entries) {
-    if (LocaleCompare(entry.Context, context) != 0 || LocaleCompare(entry.Source, text) != 0) continue;
-    if (entry.Translation.empty()) untranslatedEntry = true;
-    else translations.push_back(entry.Translation);
+    if (LocaleCompare(entry.Context, context) != 0 || LocaleCompare(entry.Source, text) != 0)
+      continue;
+    if (entry.Translation.empty())
+      untranslatedEntry = true;
+    else
+      translations.push_back(entry.Translation);
   }
   bool isTranslation = false;
   for (const std::string& translation : translations) isTranslation |= answer == translation;
@@ -47,7 +50,8 @@ void CheckLookup(const TQuenDictionary& dictionary, const std::vector<TQuenEntry
   } else if (!untranslatedEntry) {
     fuzz::Check(isTranslation, "a text that entries translate is translated", fuzz::Shown(text));
   } else {
-    fuzz::Check(isTranslation || answer == text, "a text is translated by its entries or unchanged");
+    fuzz::Check(isTranslation || answer == text,
+                "a text is translated by its entries or unchanged");
   }
 }
 
@@ -62,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   first.SetEntries(firstEntries);
   second.SetEntries(secondEntries);
   second.SetEnabled(input.ConsumeBool());
-  for (const TQuenEntry& entry : firstEntries) CheckLookup(first, firstEntries, entry.Source, entry.Context);
+  for (const TQuenEntry& entry : firstEntries)
+    CheckLookup(first, firstEntries, entry.Source, entry.Context);
   const std::string text = input.ConsumeRemainingBytesAsString();
   CheckLookup(first, firstEntries, text, "");
   CheckLookup(second, secondEntries, text, "");
@@ -73,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetCurrentDictionary(&first);
   std::string own = Lookup(&first, text, "");
   std::string expected = own != text || !second.Enabled() ? own : Lookup(&second, text, "");
-  fuzz::CheckSame(expected, Translate(text), "Translate asks the current dictionary, then the others");
+  fuzz::CheckSame(expected, Translate(text),
+                  "Translate asks the current dictionary, then the others");
   first.SetEnabled(false);
   fuzz::CheckSame(text, Translate(text), "a disabled current dictionary translates nothing");
   SetCurrentDictionary(nullptr);

@@ -75,7 +75,8 @@ TFormPlacement PlacementOf(const QWidget& window) {
                           ? pending->Frame()
                           : window.geometry().marginsAdded(FrameMarginsOf(window));
   return {screen.width(), screen.height(), StateCode(window.windowState()),
-          frame.width(), frame.height(), frame.x(), frame.y()};
+          frame.width(),  frame.height(),  frame.x(),
+          frame.y()};
 }
 
 void ApplyPlacement(QWidget& window, const TFormPlacement& placement) {

@@ -67,14 +67,20 @@ void TPendingFrame::WatchHandle() {
 bool TPendingFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &window_) {
     switch (event->type()) {
-      case QEvent::Show: case QEvent::WinIdChange: WatchHandle(); QueueCheck(); break;
+      case QEvent::Show:
+      case QEvent::WinIdChange:
+        WatchHandle();
+        QueueCheck();
+        break;
       case QEvent::Hide: Finish(); break;
       default: break;
     }
   } else if (watched == handle_) {
     // The map (exposure) and every configure notice the window manager sends.
     switch (event->type()) {
-      case QEvent::Expose: case QEvent::Move: case QEvent::Resize:
+      case QEvent::Expose:
+      case QEvent::Move:
+      case QEvent::Resize:
       case QEvent::WindowStateChange: QueueCheck(); break;
       default: break;
     }
@@ -86,7 +92,8 @@ bool TPendingFrame::eventFilter(QObject* watched, QEvent* event) {
 void TPendingFrame::QueueCheck() {
   if (checkQueued_) return;
   checkQueued_ = true;
-  QMetaObject::invokeMethod(this, [this] { Check(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { Check(); }, Qt::QueuedConnection);
 }
 
 void TPendingFrame::Check() {

@@ -48,7 +48,8 @@ std::string SettingsIniPath(const std::string& fileName) {
   return GetDefaultSettingsFolder() + ChangeFileExt(ExtractFileName(ExecutablePath()), ".ini");
 }
 
-void SaveFormPlacement(const QWidget& window, const std::string& name, const std::string& fileName) {
+void SaveFormPlacement(const QWidget& window, const std::string& name,
+                       const std::string& fileName) {
   std::string path = SettingsIniPath(fileName);
   TIniDocument document = LoadForSave(path);
   TFormPlacement now = PlacementOf(window);

@@ -29,7 +29,8 @@ class Applying : public ConversionTest {
       ExpectConverted(ProductPrice(product, region), 100, from[region - 1], to[region - 1]);
   }
   void ExpectProductUnchanged(int product) {
-    for (int region = 1; region <= 3; ++region) EXPECT_DOUBLE_EQ(ProductPrice(product, region), 100);
+    for (int region = 1; region <= 3; ++region)
+      EXPECT_DOUBLE_EQ(ProductPrice(product, region), 100);
   }
   int LogCount() { return engine->MDModified.RecordCount(); }
   std::string LogText(int id, const std::string& field) {
@@ -58,7 +59,8 @@ TEST_P(Applying, WritesCodesAndConvertsPricesPerRegionKeepingPricesWithTax) {
   EXPECT_EQ(LogText(1, "ACT_TABLE_TAX"), "2");
   EXPECT_EQ(LogText(1, "NEW_TABLE_TAX"), "3");
   EXPECT_EQ(LogText(1, "NEW_DIRECT_TAX"), "0");
-  const double time = db::VarToDateTime(engine->MDModified.Lookup("ID", db::Variant(int32_t(1)), "TIME_MODIFIED"));
+  const double time =
+      db::VarToDateTime(engine->MDModified.Lookup("ID", db::Variant(int32_t(1)), "TIME_MODIFIED"));
   EXPECT_GE(time, before - 1e-8);
   EXPECT_LE(time, after + 1e-8);
   EXPECT_EQ(CellInt(1, "MODIFY"), 0);
@@ -107,14 +109,17 @@ class ApplyingWithARejectedProduct : public Applying {
  protected:
   void PrepareHost() override {
     if (GetParam() == testdb::Kind::SQLite) {
-      host->Exec("CREATE TRIGGER refuse_a03 BEFORE UPDATE ON product WHEN NEW.code = 3 "
-                 "BEGIN SELECT RAISE(ABORT, 'artigo bloqueado'); END");
+      host->Exec(
+          "CREATE TRIGGER refuse_a03 BEFORE UPDATE ON product WHEN NEW.code = 3 "
+          "BEGIN SELECT RAISE(ABORT, 'artigo bloqueado'); END");
     } else {
-      host->Exec("CREATE FUNCTION refuse_a03() RETURNS trigger AS $$ BEGIN "
-                 "IF NEW.code = 3 THEN RAISE EXCEPTION 'artigo bloqueado'; END IF; RETURN NEW; "
-                 "END $$ LANGUAGE plpgsql");
-      host->Exec("CREATE TRIGGER refuse_a03 BEFORE UPDATE ON product FOR EACH ROW "
-                 "EXECUTE FUNCTION refuse_a03()");
+      host->Exec(
+          "CREATE FUNCTION refuse_a03() RETURNS trigger AS $$ BEGIN "
+          "IF NEW.code = 3 THEN RAISE EXCEPTION 'artigo bloqueado'; END IF; RETURN NEW; "
+          "END $$ LANGUAGE plpgsql");
+      host->Exec(
+          "CREATE TRIGGER refuse_a03 BEFORE UPDATE ON product FOR EACH ROW "
+          "EXECUTE FUNCTION refuse_a03()");
     }
   }
 };
@@ -237,7 +242,10 @@ struct TStopCase {
 TEST_P(Applying, StoppedBetweenTwoRowsKeepsWhatItAppliedAndTheOtherMarks) {
   // Automatic: in chunks on the server, row by row on the embedded database.
   const bool server = GetParam() == testdb::Kind::PostgreSQL;
-  const TStopCase cases[] = {{1, 2, true},   {2, 2, true}, {3, 3, true}, {200, 4, false},
+  const TStopCase cases[] = {{1, 2, true},
+                             {2, 2, true},
+                             {3, 3, true},
+                             {200, 4, false},
                              {conversion::TConversion::kAutomaticChunks, server ? 4 : 2, !server}};
   using Writes = conversion::TConversion::TChunkWrites;
   const int products[] = {1, 2, 3, 7};  // in walk order
@@ -285,11 +293,13 @@ namespace {
 class FailedCommit : public Applying {
  protected:
   void PrepareHost() override {
-    host->Exec("CREATE FUNCTION refuse_exempt() RETURNS trigger AS $$ BEGIN "
-               "IF NEW.table_tax = 4 THEN RAISE EXCEPTION 'isenção recusada'; END IF; "
-               "RETURN NULL; END $$ LANGUAGE plpgsql");
-    host->Exec("CREATE CONSTRAINT TRIGGER refuse_exempt AFTER UPDATE ON product "
-               "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_exempt()");
+    host->Exec(
+        "CREATE FUNCTION refuse_exempt() RETURNS trigger AS $$ BEGIN "
+        "IF NEW.table_tax = 4 THEN RAISE EXCEPTION 'isenção recusada'; END IF; "
+        "RETURN NULL; END $$ LANGUAGE plpgsql");
+    host->Exec(
+        "CREATE CONSTRAINT TRIGGER refuse_exempt AFTER UPDATE ON product "
+        "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_exempt()");
   }
 };
 
@@ -301,7 +311,8 @@ TEST_P(FailedCommit, RollsBackReopensTheTaxListAndTheNextApplyStartsATransaction
   EXPECT_EQ(ProductTaxes(1), "2/1/1");
   ExpectProductUnchanged(1);
   ASSERT_TRUE(engine->QLkIvas.Active());
-  EXPECT_EQ(db::VarToStr(engine->QLkIvas.Lookup("CODE", db::Variant(int32_t(3)), "NAME")), "Normal");
+  EXPECT_EQ(db::VarToStr(engine->QLkIvas.Lookup("CODE", db::Variant(int32_t(3)), "NAME")),
+            "Normal");
   Choose(2, 3);
   engine->ApplyConversion();
   EXPECT_TRUE(engine->TheTransaction.Active());

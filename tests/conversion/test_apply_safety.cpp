@@ -28,8 +28,8 @@ class ApplySafety : public ConversionTest {
             "SELECT pp.price_wo_tax * (1 + t.taxvalue / 100.0) FROM productprice pp "
             "JOIN product p ON p.code = pp.product_code LEFT JOIN fiscalregion_tax t ON "
             "t.tax_code = p.table_tax AND t.fiscalregion_code = pp.fiscalregion_code "
-            "WHERE pp.product_code = " + std::to_string(product) +
-            " AND pp.fiscalregion_code = " + std::to_string(region));
+            "WHERE pp.product_code = " +
+            std::to_string(product) + " AND pp.fiscalregion_code = " + std::to_string(region));
     return prices;
   }
   // Where both have a rate, the price with tax has not moved by half a cent.
@@ -75,12 +75,13 @@ class RefusedProduct : public ApplySafety {
     host->Exec("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF " + condition +
                " THEN RAISE EXCEPTION 'preço bloqueado'; END IF; RETURN NEW; END $$ "
                "LANGUAGE plpgsql");
-    host->Exec("CREATE TRIGGER refuse BEFORE UPDATE ON productprice FOR EACH ROW "
-               "EXECUTE FUNCTION refuse()");
+    host->Exec(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON productprice FOR EACH ROW "
+        "EXECUTE FUNCTION refuse()");
   }
   void DropTrigger() {
     host->Exec(GetParam() == testdb::Kind::SQLite ? "DROP TRIGGER refuse"
-                                                   : "DROP TRIGGER refuse ON productprice");
+                                                  : "DROP TRIGGER refuse ON productprice");
   }
 };
 
@@ -95,7 +96,8 @@ TEST_P(RefusedProduct, LeavesNothingOfItselfAndTheNextApplyConvertsEveryPriceOnc
                  std::to_string(int(writes)));
     if (chunk != 1 || writes != Writes::Automatic) {
       engine.reset();
-      host = std::make_unique<convtest::THostDatabase>(GetParam(), "tests/conversion/host_fixture.sql");
+      host = std::make_unique<convtest::THostDatabase>(GetParam(),
+                                                       "tests/conversion/host_fixture.sql");
       PrepareHost();
       engine = std::make_unique<conversion::TConversion>();
       engine->Database.SetParams(host->Params());
@@ -130,7 +132,8 @@ TEST_P(RefusedProduct, LeavesNothingOfItselfAndTheNextApplyConvertsEveryPriceOnc
     EXPECT_EQ(ProductTaxes(3), "3/1/1");
     ExpectPricesWithTaxKept(before);
     for (int region = 1; region <= 3; ++region) {
-      EXPECT_NEAR(ProductPrice(3, region), ConvertedPrice(100, kIntermediate[region - 1], kNormal[region - 1]), 0.00006);
+      EXPECT_NEAR(ProductPrice(3, region),
+                  ConvertedPrice(100, kIntermediate[region - 1], kNormal[region - 1]), 0.00006);
       ExpectFamilyConverted(20, 1, region, kIntermediate[region - 1], kNormal[region - 1]);
       ExpectFamilyConverted(10, 1, region, kIntermediate[region - 1], kNormal[region - 1]);
       ExpectFamilyConverted(10, 2, region, kNormal[region - 1], kIntermediate[region - 1]);
@@ -153,8 +156,9 @@ TEST_P(ApplySafety, APriceRowHeldByAnotherSessionLeavesTheProductWholeOrUntouche
   blocker.SetParams(host->Params());
   blocker.Open();
   blocker.StartTransaction();
-  dactest::ExecDirect(blocker, "UPDATE productprice SET price_wo_tax = price_wo_tax "
-                               "WHERE product_code = 3 AND fiscalregion_code = 2");
+  dactest::ExecDirect(blocker,
+                      "UPDATE productprice SET price_wo_tax = price_wo_tax "
+                      "WHERE product_code = 3 AND fiscalregion_code = 2");
   const std::string stopped = ApplyStoppedAt();
   blocker.Rollback();
   EXPECT_EQ(stopped.substr(0, 3), GetParam() == testdb::Kind::PostgreSQL ? "A03" : "A01");
@@ -175,11 +179,13 @@ class RatesOutOfRange : public ApplySafety {
     // A column that can hold what a broken host table may hold.
     if (GetParam() == testdb::Kind::PostgreSQL)
       host->Exec("ALTER TABLE fiscalregion_tax ALTER COLUMN taxvalue TYPE double precision");
-    host->Exec("INSERT INTO tax (code, description) VALUES (6, 'Negativa'), (7, 'Enorme'), "
-               "(10, 'Antiga Enorme'), (11, 'Acima de Cem')");
-    host->Exec("INSERT INTO fiscalregion_tax (tax_code, fiscalregion_code, taxvalue) VALUES "
-               "(6, 1, 13), (6, 2, -100), (6, 3, 9), (7, 1, 1e30), (7, 2, 12), (7, 3, 9), "
-               "(10, 1, 13), (10, 2, 12), (10, 3, 1e30), (11, 1, 100.5)");
+    host->Exec(
+        "INSERT INTO tax (code, description) VALUES (6, 'Negativa'), (7, 'Enorme'), "
+        "(10, 'Antiga Enorme'), (11, 'Acima de Cem')");
+    host->Exec(
+        "INSERT INTO fiscalregion_tax (tax_code, fiscalregion_code, taxvalue) VALUES "
+        "(6, 1, 13), (6, 2, -100), (6, 3, 9), (7, 1, 1e30), (7, 2, 12), (7, 3, 9), "
+        "(10, 1, 13), (10, 2, 12), (10, 3, 1e30), (11, 1, 100.5)");
     host->Exec("UPDATE product SET table_tax = 10 WHERE code = 2");
   }
 };
@@ -190,11 +196,10 @@ struct TRateCase {
 };
 
 TEST_P(RatesOutOfRange, AreRefusedBeforeTheProductIsWrittenNamingTaxAndRegion) {
-  const TRateCase cases[] = {
-      {1, 6, "o IVA 6 (Negativa) tem na região 2 a taxa -100 %"},
-      {2, 3, "o IVA 10 (Antiga Enorme) tem na região 3 a taxa 1e+30 %"},
-      {3, 7, "o IVA 7 (Enorme) tem na região 1 a taxa 1e+30 %"},
-      {8, 11, "o IVA 11 (Acima de Cem) tem na região 1 a taxa 100.5 %"}};
+  const TRateCase cases[] = {{1, 6, "o IVA 6 (Negativa) tem na região 2 a taxa -100 %"},
+                             {2, 3, "o IVA 10 (Antiga Enorme) tem na região 3 a taxa 1e+30 %"},
+                             {3, 7, "o IVA 7 (Enorme) tem na região 1 a taxa 1e+30 %"},
+                             {8, 11, "o IVA 11 (Acima de Cem) tem na região 1 a taxa 100.5 %"}};
   const std::map<TKey, std::string> before = PricesWithTax();
   engine->LoadProducts();
   for (const TRateCase& c : cases) Choose(c.product, c.newTax);
@@ -202,8 +207,8 @@ TEST_P(RatesOutOfRange, AreRefusedBeforeTheProductIsWrittenNamingTaxAndRegion) {
   ASSERT_EQ(preview.Notes.Refused.size(), std::size(cases));
   for (const TRateCase& c : cases) {
     SCOPED_TRACE(c.words);
-    const std::string product = CellText(c.product, "PRODUCT_USERCODE") + " - " +
-                                CellText(c.product, "PRODUCT_NAME");
+    const std::string product =
+        CellText(c.product, "PRODUCT_USERCODE") + " - " + CellText(c.product, "PRODUCT_NAME");
     EXPECT_EQ(ApplyStoppedAt(), product);
     EXPECT_NE(cause.find(c.words), std::string::npos) << cause;
     const auto& refused = preview.Notes.Refused[size_t(&c - cases)];
@@ -266,8 +271,8 @@ TEST_P(FamilyRules, FollowTheFirstProductWhoseRateChangesAndAreListedWithTheRate
   const std::vector<conversion::TMixedFamily> mixed = {
       {10, 2, 2, {TRatePair{18, 12}, TRatePair{22, 12}}},
       {10, 2, 3, {TRatePair{18, 9}, TRatePair{16, 9}}}};
-  const std::vector<conversion::TSkippedProduct> skipped = {
-      {"A05 - Licor Especial", {1}}, {"A06 - Taxa Desconhecida", {1, 2, 3}}};
+  const std::vector<conversion::TSkippedProduct> skipped = {{"A05 - Licor Especial", {1}},
+                                                            {"A06 - Taxa Desconhecida", {1, 2, 3}}};
   for (const auto* notes : {&preview.Notes.MixedFamilies, &summary.MixedFamilies}) {
     ASSERT_EQ(notes->size(), mixed.size());
     for (size_t i = 0; i < mixed.size(); ++i) {
@@ -292,7 +297,8 @@ TEST_P(FamilyRules, FollowTheFirstProductWhoseRateChangesAndAreListedWithTheRate
   for (const conversion::TPriceChange& change : preview.Changes)
     if (change.IsFamily) {
       ++familyRows;
-      EXPECT_NEAR(change.PriceAfter, FamilyPrice(change.FamilyCode, change.SubfamilyCode, change.Region), 1e-9);
+      EXPECT_NEAR(change.PriceAfter,
+                  FamilyPrice(change.FamilyCode, change.SubfamilyCode, change.Region), 1e-9);
     }
   EXPECT_EQ(familyRows, 6);
 }

@@ -18,14 +18,17 @@ TEST(ApplySummaryText, ListsTheFirstEntriesOfALongListAndCountsTheRest) {
     size_t listed;
     const char* more;
   };
-  for (const TCase& test : {TCase{3, 3, nullptr}, TCase{20, 20, nullptr}, TCase{5000, 20, "… e mais 4980 artigos."}}) {
+  for (const TCase& test :
+       {TCase{3, 3, nullptr}, TCase{20, 20, nullptr}, TCase{5000, 20, "… e mais 4980 artigos."}}) {
     SCOPED_TRACE(test.entries);
     conversion::TApplySummary summary;
     summary.Applied = test.entries;
-    for (int i = 0; i < test.entries; ++i) summary.Skipped.push_back({"P" + std::to_string(i) + " - Bolo", {2}});
+    for (int i = 0; i < test.entries; ++i)
+      summary.Skipped.push_back({"P" + std::to_string(i) + " - Bolo", {2}});
     const std::string text = conversion::ApplySummaryText(summary);
     EXPECT_EQ(Count(text, " - Bolo: região 2"), test.listed);
-    EXPECT_NE(text.find("Foram aplicados " + std::to_string(test.entries) + " artigos."), std::string::npos);
+    EXPECT_NE(text.find("Foram aplicados " + std::to_string(test.entries) + " artigos."),
+              std::string::npos);
     if (test.more)
       EXPECT_NE(text.find(test.more), std::string::npos) << text.substr(text.size() - 200);
     else

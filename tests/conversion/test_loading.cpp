@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "conversion/WorkingTables.h"
-#include "toolkit/db/VariantConvert.h"
 #include "tests/support/ConversionFixture.h"
+#include "toolkit/db/VariantConvert.h"
 
 using convtest::ConversionTest;
 
@@ -11,7 +11,8 @@ namespace {
 
 std::vector<std::string> Column(db::TMemTable& table, const std::string& field) {
   std::vector<std::string> values;
-  for (table.First(); !table.Eof(); table.Next()) values.push_back(table.FieldByName(field).AsString());
+  for (table.First(); !table.Eof(); table.Next())
+    values.push_back(table.FieldByName(field).AsString());
   return values;
 }
 

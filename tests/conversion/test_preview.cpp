@@ -15,9 +15,9 @@ using PricePreview = ConversionTest;
 
 TEST_P(PricePreview, ShowsWhatTheApplyThenWritesAndWritesNothing) {
   engine->LoadProducts();
-  Choose(1, 3);  // 13 -> 23 and the like in three regions; family 10/1
-  Choose(2, 3);  // same family: its prices appear once per region
-  Choose(5, 3);  // no current value on the mainland: two regions only
+  Choose(1, 3);     // 13 -> 23 and the like in three regions; family 10/1
+  Choose(2, 3);     // same family: its prices appear once per region
+  Choose(5, 3);     // no current value on the mainland: two regions only
   Choose(8, 0, 1);  // no table-service change: no price rows
   const std::vector<conversion::TPriceChange> changes = engine->PreviewPrices().Changes;
   // Nothing is written: no row lock on a price table (PostgreSQL tells), no value changed.
@@ -28,7 +28,8 @@ TEST_P(PricePreview, ShowsWhatTheApplyThenWritesAndWritesNothing) {
   }
   EXPECT_DOUBLE_EQ(ProductPrice(1, 1), 100);
   int productRows = 0, familyRows = 0;
-  for (const conversion::TPriceChange& change : changes) (change.IsFamily ? familyRows : productRows)++;
+  for (const conversion::TPriceChange& change : changes)
+    (change.IsFamily ? familyRows : productRows)++;
   EXPECT_EQ(productRows, 3 + 3 + 2);
   EXPECT_EQ(familyRows, 3 + 2);
   engine->ApplyConversion();
@@ -64,12 +65,12 @@ TEST(PriceChangeFlag, HalfACentOrMoreOnThePriceWithTax) {
   conversion::TPriceChange change;
   change.OldPercent = 13;
   change.NewPercent = 23;
-  change.PriceBefore = 1;        // 1.13 with tax
-  change.PriceAfter = 0.92;      // 1.1316 -> 1.13
+  change.PriceBefore = 1;    // 1.13 with tax
+  change.PriceAfter = 0.92;  // 1.1316 -> 1.13
   EXPECT_FALSE(change.Flagged());
-  change.PriceAfter = 0.93;      // 1.1439 -> 1.14
+  change.PriceAfter = 0.93;  // 1.1439 -> 1.14
   EXPECT_TRUE(change.Flagged());
-  change.PriceAfter = 0.9146;    // 1.124958 -> 1.12
+  change.PriceAfter = 0.9146;  // 1.124958 -> 1.12
   EXPECT_TRUE(change.Flagged());
 }
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "conversion/ProductQuery.h"
-#include "dac/datasets/DACQuery.h"
 #include "dac/connection/DACTransaction.h"
+#include "dac/datasets/DACQuery.h"
 #include "dac/statements/SQLMonitor.h"
+#include "tests/support/DacSupport.h"
 #include "toolkit/db/MemTable.h"
 #include "toolkit/db/TextUtils.h"
-#include "tests/support/DacSupport.h"
 
 using namespace dac;
 using dactest::RealDatabaseTest;
@@ -38,7 +38,8 @@ std::vector<std::string> DemoStatements() {
   std::stringstream all(text);
   std::string statement;
   while (std::getline(all, statement, ';'))
-    if (statement.find_first_not_of(" \r\n\t") != std::string::npos) statements.push_back(statement);
+    if (statement.find_first_not_of(" \r\n\t") != std::string::npos)
+      statements.push_back(statement);
   return statements;
 }
 
@@ -47,19 +48,20 @@ void DefineProducts(db::TMemTable& table) {
   using db::ftInteger;
   using db::ftString;
   const std::pair<const char*, db::TFieldType> fields[] = {
-      {"PRODUCT_CODE", ftInteger},       {"PRODUCT_USERCODE", ftString},
-      {"PRODUCT_NAME", ftString},        {"CATEGORY_CODE", ftInteger},
-      {"SUBCATEGORY_CODE", ftInteger},   {"FAMILY_CODE", ftInteger},
-      {"SUBFAMILY_CODE", ftInteger},     {"CATEGORY_NAME", ftString},
-      {"SUBCATEGORY_NAME", ftString},    {"FAMILY_NAME", ftString},
-      {"SUBFAMILY_NAME", ftString},      {"ACT_TABLE_TAX", ftInteger},
-      {"ACT_DIRECT_TAX", ftInteger},     {"ACT_PURCHASE_TAX", ftInteger},
-      {"ACT_TABLE_TAX_NAME", ftString},  {"ACT_DIRECT_TAX_NAME", ftString},
+      {"PRODUCT_CODE", ftInteger},         {"PRODUCT_USERCODE", ftString},
+      {"PRODUCT_NAME", ftString},          {"CATEGORY_CODE", ftInteger},
+      {"SUBCATEGORY_CODE", ftInteger},     {"FAMILY_CODE", ftInteger},
+      {"SUBFAMILY_CODE", ftInteger},       {"CATEGORY_NAME", ftString},
+      {"SUBCATEGORY_NAME", ftString},      {"FAMILY_NAME", ftString},
+      {"SUBFAMILY_NAME", ftString},        {"ACT_TABLE_TAX", ftInteger},
+      {"ACT_DIRECT_TAX", ftInteger},       {"ACT_PURCHASE_TAX", ftInteger},
+      {"ACT_TABLE_TAX_NAME", ftString},    {"ACT_DIRECT_TAX_NAME", ftString},
       {"ACT_PURCHASE_TAX_NAME", ftString}, {"NEW_TABLE_TAX", ftInteger},
-      {"NEW_DIRECT_TAX", ftInteger},     {"NEW_PURCHASE_TAX", ftInteger},
+      {"NEW_DIRECT_TAX", ftInteger},       {"NEW_PURCHASE_TAX", ftInteger},
   };
   for (const auto& [name, type] : fields)
-    table.AddField(name, type, type == ftString ? (std::string(name) == "PRODUCT_USERCODE" ? 20 : 40) : 0);
+    table.AddField(name, type,
+                   type == ftString ? (std::string(name) == "PRODUCT_USERCODE" ? 20 : 40) : 0);
   table.AddField("MODIFY", db::ftSmallint);
 }
 

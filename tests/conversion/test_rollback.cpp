@@ -83,17 +83,21 @@ class RefusedCommit : public RollbackTest {
   }
   void PrepareHost() override {
     if (GetParam() == testdb::Kind::PostgreSQL) {
-      host->Exec("CREATE FUNCTION refuse_exempt() RETURNS trigger AS $$ BEGIN "
-                 "IF NEW.table_tax = 4 THEN RAISE EXCEPTION 'isenção recusada'; END IF; "
-                 "RETURN NULL; END $$ LANGUAGE plpgsql");
-      host->Exec("CREATE CONSTRAINT TRIGGER refuse_exempt AFTER UPDATE ON product "
-                 "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_exempt()");
+      host->Exec(
+          "CREATE FUNCTION refuse_exempt() RETURNS trigger AS $$ BEGIN "
+          "IF NEW.table_tax = 4 THEN RAISE EXCEPTION 'isenção recusada'; END IF; "
+          "RETURN NULL; END $$ LANGUAGE plpgsql");
+      host->Exec(
+          "CREATE CONSTRAINT TRIGGER refuse_exempt AFTER UPDATE ON product "
+          "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_exempt()");
     } else {
       host->Exec("CREATE TABLE exempt_allowed (code INTEGER PRIMARY KEY)");
-      host->Exec("CREATE TABLE exempt_request (product_code INTEGER REFERENCES "
-                 "exempt_allowed (code) DEFERRABLE INITIALLY DEFERRED)");
-      host->Exec("CREATE TRIGGER refuse_exempt AFTER UPDATE OF table_tax ON product "
-                 "WHEN new.table_tax = 4 BEGIN INSERT INTO exempt_request VALUES (new.code); END");
+      host->Exec(
+          "CREATE TABLE exempt_request (product_code INTEGER REFERENCES "
+          "exempt_allowed (code) DEFERRABLE INITIALLY DEFERRED)");
+      host->Exec(
+          "CREATE TRIGGER refuse_exempt AFTER UPDATE OF table_tax ON product "
+          "WHEN new.table_tax = 4 BEGIN INSERT INTO exempt_request VALUES (new.code); END");
     }
   }
 };
@@ -159,8 +163,9 @@ INSTANTIATE_ON_BOTH_DATABASES(RefusedCommit);
 class EndedBySQLite : public RollbackTest {
  protected:
   void PrepareHost() override {
-    host->Exec("CREATE TRIGGER end_transaction BEFORE UPDATE ON productprice "
-               "WHEN new.product_code = 3 BEGIN SELECT RAISE(ROLLBACK, 'disco cheio'); END");
+    host->Exec(
+        "CREATE TRIGGER end_transaction BEFORE UPDATE ON productprice "
+        "WHEN new.product_code = 3 BEGIN SELECT RAISE(ROLLBACK, 'disco cheio'); END");
   }
 };
 

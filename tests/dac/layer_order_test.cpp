@@ -59,8 +59,8 @@ TEST(DacLayers, NoIncludeRunsBackUpALayer) {
     ++files;
     for (const std::string& included : ProjectIncludes(path)) {
       const std::string offence = Offence(own, included);
-      EXPECT_TRUE(offence.empty()) << fs::relative(path, dac) << " includes " << included << ": "
-                                   << offence;
+      EXPECT_TRUE(offence.empty())
+          << fs::relative(path, dac) << " includes " << included << ": " << offence;
     }
   }
   EXPECT_GT(files, 90) << "the layer files were not found under " << dac;

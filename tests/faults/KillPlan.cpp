@@ -28,14 +28,10 @@ const TEvent* Find(const std::vector<TEvent>& events, const std::string& name, l
 
 const char* MomentName(TMoment moment) {
   switch (moment) {
-    case TMoment::Anytime:
-      return "any time";
-    case TMoment::DuringApply:
-      return "during an apply";
-    case TMoment::BetweenApplies:
-      return "between applies";
-    case TMoment::DuringCommit:
-      return "during the commit";
+    case TMoment::Anytime: return "any time";
+    case TMoment::DuringApply: return "during an apply";
+    case TMoment::BetweenApplies: return "between applies";
+    case TMoment::DuringCommit: return "during the commit";
   }
   return "?";
 }
@@ -70,9 +66,7 @@ TKillPlan ChoosePlan(TMoment moment, const TRunShape& shape, std::mt19937_64& ra
   TKillPlan plan;
   plan.Moment = moment;
   switch (moment) {
-    case TMoment::Anytime:
-      plan.Delay = UniformDelay(Micro(shape.Total) * 11 / 10, random);
-      break;
+    case TMoment::Anytime: plan.Delay = UniformDelay(Micro(shape.Total) * 11 / 10, random); break;
     case TMoment::DuringApply:
       plan.Trigger = "statement";
       plan.Value = std::uniform_int_distribution<long>(1, std::max(shape.Statements, 1L))(random);
@@ -117,16 +111,11 @@ TPhase PhaseAtEnd(const std::vector<TEvent>& events) {
 
 const char* PhaseName(TPhase phase) {
   switch (phase) {
-    case TPhase::Starting:
-      return "connecting or loading";
-    case TPhase::Applying:
-      return "applying";
-    case TPhase::BetweenApplies:
-      return "between applies";
-    case TPhase::Committing:
-      return "committing";
-    case TPhase::Committed:
-      return "after the commit";
+    case TPhase::Starting: return "connecting or loading";
+    case TPhase::Applying: return "applying";
+    case TPhase::BetweenApplies: return "between applies";
+    case TPhase::Committing: return "committing";
+    case TPhase::Committed: return "after the commit";
   }
   return "?";
 }

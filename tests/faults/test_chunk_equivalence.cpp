@@ -10,8 +10,8 @@
 #include <string>
 
 #include "conversion/Conversion.h"
-#include "tests/support/HostDatabase.h"
 #include "tests/faults/TableChecksums.h"
+#include "tests/support/HostDatabase.h"
 #include "toolkit/db/VariantConvert.h"
 
 namespace {
@@ -95,8 +95,8 @@ TOutcome ApplyRefused(Kind kind, const TRefusal& refusal, int chunk,
   } catch (const conversion::EConversionError& error) {
     outcome.error = error.what();
   }
-  outcome.log = Rows(engine.MDModified, {"ID", "PRODUCT_USERCODE", "ACT_TABLE_TAX",
-                                         "NEW_TABLE_TAX"});
+  outcome.log =
+      Rows(engine.MDModified, {"ID", "PRODUCT_USERCODE", "ACT_TABLE_TAX", "NEW_TABLE_TAX"});
   outcome.marked = Rows(engine.MDProducts, {"PRODUCT_USERCODE"}, true);
   engine.CommitChanges();
   outcome.tables = faults::ReadChecksums(host.Params());
@@ -153,10 +153,8 @@ TEST_P(ChunkEquivalence, AStopAskedJustBeforeTheRefusedRowEndsAsRowByRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RealDrivers, ChunkEquivalence,
-                         testing::Values(Kind::SQLite, Kind::PostgreSQL),
-                         [](const auto& info) {
-                           return std::string(info.param == Kind::SQLite ? "SQLite"
-                                                                         : "PostgreSQL");
+                         testing::Values(Kind::SQLite, Kind::PostgreSQL), [](const auto& info) {
+                           return std::string(info.param == Kind::SQLite ? "SQLite" : "PostgreSQL");
                          });
 
 }  // namespace

@@ -94,8 +94,8 @@ TEST_F(FullDisk, TheApplyUndoesTheRunAndTheNextApplyWaitsForOK) {
     }
   }
   const conversion::TUndoneWork undone = engine.TakeUndone();
-  std::cout << "undone: " << undone.Products << " products, list read again: " << undone.ListReloaded
-            << std::endl;
+  std::cout << "undone: " << undone.Products
+            << " products, list read again: " << undone.ListReloaded << std::endl;
   ASSERT_TRUE(undone.Happened) << "SQLite kept the transaction: nothing to undo";
   EXPECT_GT(undone.Products, 0);
   EXPECT_TRUE(undone.ListReloaded);

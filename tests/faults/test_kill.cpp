@@ -8,9 +8,9 @@
 #include <map>
 #include <thread>
 
-#include "tests/support/HostDatabase.h"
 #include "tests/faults/KillPlan.h"
 #include "tests/faults/TableChecksums.h"
+#include "tests/support/HostDatabase.h"
 
 namespace {
 

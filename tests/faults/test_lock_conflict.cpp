@@ -6,9 +6,9 @@
 #include <iostream>
 
 #include "dac/connection/DACConnectionPool.h"
-#include "tests/support/DacSupport.h"
 #include "tests/faults/ThreeProducts.h"
 #include "tests/faults/TimedRun.h"
+#include "tests/support/DacSupport.h"
 #include "toolkit/db/TextUtils.h"
 
 namespace {
@@ -83,7 +83,8 @@ class LockConflict : public faults::ThreeProductsTest {
                               const std::string& product) {
     ASSERT_FALSE(failure.empty()) << "the apply did not fail on the held lock (took "
                                   << took.count() << " ms)";
-    EXPECT_EQ(EngineLockWait(), dac::kNoWaitLockMilliseconds) << "the apply waits longer than nowait";
+    EXPECT_EQ(EngineLockWait(), dac::kNoWaitLockMilliseconds)
+        << "the apply waits longer than nowait";
     EXPECT_LT(took, kPrompt) << "the apply waited for the other session's lock";
     EXPECT_EQ(product, CellText(BlockedProduct(), "PRODUCT_USERCODE") + " - " +
                            CellText(BlockedProduct(), "PRODUCT_NAME"));

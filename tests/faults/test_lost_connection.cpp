@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "dac/statements/SQLMonitor.h"
-#include "tests/support/DacSupport.h"
 #include "tests/faults/ThreeProducts.h"
 #include "tests/faults/TimedRun.h"
 #include "tests/faults/UpdateStatements.h"
+#include "tests/support/DacSupport.h"
 #include "toolkit/db/TextUtils.h"
 
 namespace {
@@ -84,8 +84,8 @@ class LostConnection : public faults::ThreeProductsTest {
 struct TLostCase {
   const char* name;  // for the reader of a failure
   int chunk;
-  int before;                 // the update execution before which the session ends
-  std::vector<int> applied;   // rows unmarked in the transaction that the server then ended
+  int before;                // the update execution before which the session ends
+  std::vector<int> applied;  // rows unmarked in the transaction that the server then ended
   const char* product;
 };
 
@@ -95,7 +95,8 @@ class LostConnectionDuringApply : public LostConnection {
 };
 
 TEST_P(LostConnectionDuringApply, RowByRowTheErrorNamesTheProductAndNothingIsCommitted) {
-  ExpectLostAndNothingCommitted({"RowByRow", 1, 10, {1}, "A03 - Pão de Ló de Ovar com Cobertura de Choco"});
+  ExpectLostAndNothingCommitted(
+      {"RowByRow", 1, 10, {1}, "A03 - Pão de Ló de Ovar com Cobertura de Choco"});
 }
 
 TEST_P(LostConnectionDuringApply, InChunksTheErrorNamesTheChunkAndNothingIsCommitted) {

@@ -11,8 +11,8 @@
 
 #include "conversion/Conversion.h"
 #include "dac/odbc/ODBCError.h"
-#include "tests/support/DacSupport.h"
 #include "tests/faults/TimedRun.h"
+#include "tests/support/DacSupport.h"
 #include "tests/support/SqliteLockHolder.h"
 #include "tools/hostgen/HostBuilder.h"
 
@@ -93,8 +93,9 @@ class ReaderDuringApply : public testing::Test {
     return std::stol(dactest::QueryScalar(checker_, sql));
   }
   long ProductsWithNewTax() {
-    return Scalar("SELECT COUNT(*) FROM before_taxes b JOIN product p ON p.code = b.code"
-                  " WHERE p.table_tax <> b.table_tax");
+    return Scalar(
+        "SELECT COUNT(*) FROM before_taxes b JOIN product p ON p.code = b.code"
+        " WHERE p.table_tax <> b.table_tax");
   }
 
   std::vector<std::string> params_;
@@ -122,8 +123,7 @@ TEST_F(ReaderDuringApply, RunsThroughAndOKOnceTheReaderIsGoneKeepsEveryPriceWith
       ") a ON a.product_code = b.product_code AND a.fiscalregion_code = b.fiscalregion_code"
       " WHERE a.table_tax <> b.table_tax";
   EXPECT_GT(Scalar("SELECT COUNT(*)" + compared), 2L * marked_);
-  EXPECT_EQ(Scalar("SELECT COUNT(*)" + compared + " AND ABS(a.with_tax - b.with_tax) >= 0.005"),
-            0);
+  EXPECT_EQ(Scalar("SELECT COUNT(*)" + compared + " AND ABS(a.with_tax - b.with_tax) >= 0.005"), 0);
 }
 
 TEST_F(ReaderDuringApply, OKWhileTheReaderStaysFailsWithinTheBoundSayingTheDatabaseIsInUse) {

@@ -19,8 +19,8 @@ void MessageBoxAnswerer::answerActiveBox() {
   }
   if (!box || !box->isVisible()) return;
   shown_.push_back({box->text(), box->windowTitle(), box->icon(),
-                    box->windowFlags().testFlag(Qt::WindowStaysOnTopHint),
-                    box->informativeText(), box->detailedText()});
+                    box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), box->informativeText(),
+                    box->detailedText()});
   QAbstractButton* ok = box->button(QMessageBox::Ok);
   if (ok)
     ok->click();

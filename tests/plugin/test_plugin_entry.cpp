@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RefusalCase{"SiteRun", 0, 5, kHeadquarters},
                     RefusalCase{"SiteConfigure", 2, 5, kHeadquarters},
                     RefusalCase{"NegativeSiteUnknownAction", 7, -1, kHeadquarters},
-                    RefusalCase{"Configure", 2, 0, "Este plugin não possui opções de configuração!"},
+                    RefusalCase{"Configure", 2, 0,
+                                "Este plugin não possui opções de configuração!"},
                     RefusalCase{"ActionOne", 1, 0, kUnsupported},
                     RefusalCase{"ActionThree", 3, 0, kUnsupported},
                     RefusalCase{"ActionMinusOne", -1, 0, kUnsupported}),
@@ -144,7 +145,7 @@ TEST_F(PluginModule, UnreachableDatabaseShowsTheConnectionMessageAndReturnsCance
 
 TEST_F(PluginModule, EmptyOrGarbageParamsEndInTheConnectionMessage) {
   for (const std::string& params : {std::string(), std::string("garbage\n\x01\x02"),
-                                   std::string("Driver=SQLite3\nDatabase=/no/such/dir/x.db")}) {
+                                    std::string("Driver=SQLite3\nDatabase=/no/such/dir/x.db")}) {
     MessageBoxAnswerer answerer;
     EXPECT_EQ(Execute(0, 0, params), 2);
     ASSERT_GE(answerer.Shown().size(), 1u);

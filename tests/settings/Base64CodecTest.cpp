@@ -74,7 +74,9 @@ struct TDecodeCase {
   std::string bytes;
 };
 
-void PrintTo(const TDecodeCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.text)); }
+void PrintTo(const TDecodeCase& c, std::ostream* os) {
+  *os << testing::PrintToString(std::string(c.text));
+}
 
 class Base64DecodeTest : public testing::TestWithParam<TDecodeCase> {};
 
@@ -131,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, GridKeyHashTest,
                                          THashCase{"AQ", 1121}, THashCase{"BA", 1121}));
 
 TEST(GridKeyHashTest, StaysBelow2To28ForLongKeys) {
-  for (unsigned seed = 1; seed <= 50; ++seed) EXPECT_LT(GridKeyHash(RandomBytes(40, seed)), 1u << 28);
+  for (unsigned seed = 1; seed <= 50; ++seed)
+    EXPECT_LT(GridKeyHash(RandomBytes(40, seed)), 1u << 28);
 }
 
 }  // namespace

@@ -22,10 +22,10 @@ QSize ScreenSize() { return QGuiApplication::primaryScreen()->size(); }
 // A section of seven keys as the module writes them.
 std::string Section(const std::string& name, int scrWidth, int scrHeight, int state, int width,
                     int height, int left, int top) {
-  return "[FORM_" + name + "]\nScrWidth=" + std::to_string(scrWidth) + "\nScrHeight=" +
-         std::to_string(scrHeight) + "\nWindowState=" + std::to_string(state) + "\nWidth=" +
-         std::to_string(width) + "\nHeight=" + std::to_string(height) + "\nLeft=" +
-         std::to_string(left) + "\nTop=" + std::to_string(top) + "\n";
+  return "[FORM_" + name + "]\nScrWidth=" + std::to_string(scrWidth) +
+         "\nScrHeight=" + std::to_string(scrHeight) + "\nWindowState=" + std::to_string(state) +
+         "\nWidth=" + std::to_string(width) + "\nHeight=" + std::to_string(height) +
+         "\nLeft=" + std::to_string(left) + "\nTop=" + std::to_string(top) + "\n";
 }
 
 class FormPlacementTest : public testing::Test {
@@ -72,8 +72,9 @@ class ScreenRuleTest : public FormPlacementTest, public testing::WithParamInterf
 
 TEST_P(ScreenRuleTest, AppliesWhenOneStoredDimensionMatches) {
   QSize screen = ScreenSize();
-  settingstest::WriteFile(file_, Section("W", screen.width() + GetParam().widthDelta,
-                                         screen.height() + GetParam().heightDelta, 2, 420, 310, 50, 60));
+  settingstest::WriteFile(file_,
+                          Section("W", screen.width() + GetParam().widthDelta,
+                                  screen.height() + GetParam().heightDelta, 2, 420, 310, 50, 60));
   RestoreFormPlacement(window_, "W", file_);
   if (GetParam().applied) {
     EXPECT_TRUE(window_.windowState() & Qt::WindowMinimized);
@@ -100,12 +101,14 @@ struct TStateCase {
 
 void PrintTo(const TStateCase& c, std::ostream* os) { *os << c.name; }
 
-class WindowStateRuleTest : public FormPlacementTest, public testing::WithParamInterface<TStateCase> {};
+class WindowStateRuleTest : public FormPlacementTest,
+                            public testing::WithParamInterface<TStateCase> {};
 
 TEST_P(WindowStateRuleTest, SetsTheStateAndTheFrameUnlessMaximised) {
   QSize screen = ScreenSize();
   window_.setWindowState(GetParam().initial);
-  settingstest::WriteFile(file_, Section("W", screen.width(), screen.height(), GetParam().stored, 420, 310, 50, 60));
+  settingstest::WriteFile(
+      file_, Section("W", screen.width(), screen.height(), GetParam().stored, 420, 310, 50, 60));
   RestoreFormPlacement(window_, "W", file_);
   EXPECT_EQ(window_.windowState(), GetParam().expected);
   if (GetParam().geometryApplied)
@@ -120,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TStateCase{"Minimised", Qt::WindowNoState, 2, Qt::WindowMinimized, true},
                     TStateCase{"Maximised", Qt::WindowNoState, 3, Qt::WindowMaximized, false},
                     TStateCase{"UnknownKeepsNormal", Qt::WindowNoState, 7, Qt::WindowNoState, true},
-                    TStateCase{"UnknownKeepsMaximised", Qt::WindowMaximized, 0, Qt::WindowMaximized, false}),
+                    TStateCase{"UnknownKeepsMaximised", Qt::WindowMaximized, 0, Qt::WindowMaximized,
+                               false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FormPlacementTest, MissingSizeKeysReadZero) {
@@ -139,8 +143,9 @@ TEST_F(FormPlacementTest, SavedStateCodes) {
     Qt::WindowStates state;
     const char* code;
   };
-  for (TCase c : {TCase{Qt::WindowNoState, "1"}, TCase{Qt::WindowMinimized, "2"},
-                  TCase{Qt::WindowMaximized, "3"}, TCase{Qt::WindowMinimized | Qt::WindowMaximized, "2"}}) {
+  for (TCase c :
+       {TCase{Qt::WindowNoState, "1"}, TCase{Qt::WindowMinimized, "2"},
+        TCase{Qt::WindowMaximized, "3"}, TCase{Qt::WindowMinimized | Qt::WindowMaximized, "2"}}) {
     window_.setWindowState(c.state);
     SaveFormPlacement(window_, "W", file_);
     EXPECT_EQ(TIniDocument::LoadFromFile(file_).ReadString("FORM_W", "WindowState"), c.code);
@@ -148,8 +153,10 @@ TEST_F(FormPlacementTest, SavedStateCodes) {
 }
 
 TEST_F(FormPlacementTest, SaveKeepsOtherSectionsUnknownKeysAndTheirOrder) {
-  std::string other = "; kept comment\n[FORM_OTHER]\nTop=1\nScrWidth=2\n\n[Tools]\nPath=/x y\nnot a key line\n\n";
-  settingstest::WriteFile(file_, other + "[FORM_W]\nTop=5\nCustom=abc\nScrWidth=1\n\n[Last]\nz=1\n");
+  std::string other =
+      "; kept comment\n[FORM_OTHER]\nTop=1\nScrWidth=2\n\n[Tools]\nPath=/x y\nnot a key line\n\n";
+  settingstest::WriteFile(file_,
+                          other + "[FORM_W]\nTop=5\nCustom=abc\nScrWidth=1\n\n[Last]\nz=1\n");
   SaveFormPlacement(window_, "W", file_);
   QSize screen = ScreenSize();
   EXPECT_EQ(settingstest::ReadFile(file_),
@@ -179,14 +186,16 @@ TEST_F(FormPlacementTest, MaximisedWindowSavesItsMaximisedFrame) {
   SaveFormPlacement(window_, "W", file_);
   TIniDocument saved = TIniDocument::LoadFromFile(file_);
   EXPECT_EQ(saved.ReadInteger("FORM_W", "WindowState", 0), 3);
-  EXPECT_EQ(QRect(saved.ReadInteger("FORM_W", "Left", -1), saved.ReadInteger("FORM_W", "Top", -1),
-                  saved.ReadInteger("FORM_W", "Width", -1), saved.ReadInteger("FORM_W", "Height", -1)),
-            maximised);
+  EXPECT_EQ(
+      QRect(saved.ReadInteger("FORM_W", "Left", -1), saved.ReadInteger("FORM_W", "Top", -1),
+            saved.ReadInteger("FORM_W", "Width", -1), saved.ReadInteger("FORM_W", "Height", -1)),
+      maximised);
 }
 
 TEST_F(FormPlacementTest, RestoreNeverWritesTheFile) {
   QSize screen = ScreenSize();
-  std::string content = Section("W", screen.width(), screen.height(), 1, 420, 310, 50, 60) + "[X]\r\n";
+  std::string content =
+      Section("W", screen.width(), screen.height(), 1, 420, 310, 50, 60) + "[X]\r\n";
   settingstest::WriteFile(file_, content);
   RestoreFormPlacement(window_, "W", file_);
   EXPECT_EQ(settingstest::ReadFile(file_), content);
@@ -205,9 +214,9 @@ class BadIniTest : public FormPlacementTest, public testing::WithParamInterface<
 
 std::string Matching(const std::string& damage) {
   QSize screen = QGuiApplication::primaryScreen()->size();
-  return "[FORM_W]\nScrWidth=" + std::to_string(screen.width()) + "\nScrHeight=" +
-         std::to_string(screen.height()) + "\nWindowState=2\nWidth=420\nLeft=50\n" + damage +
-         "Top=60\nHeight=310\n";
+  return "[FORM_W]\nScrWidth=" + std::to_string(screen.width()) +
+         "\nScrHeight=" + std::to_string(screen.height()) +
+         "\nWindowState=2\nWidth=420\nLeft=50\n" + damage + "Top=60\nHeight=310\n";
 }
 
 TEST_P(BadIniTest, RestoreFailsWithoutApplyingHalfAPlacement) {
@@ -216,16 +225,16 @@ TEST_P(BadIniTest, RestoreFailsWithoutApplyingHalfAPlacement) {
   ExpectUntouched();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, BadIniTest,
-    testing::Values(TBadIniCase{"GarbageLineInTheSection", "@@@ garbage @@@\n"},
-                    TBadIniCase{"ValueNotANumber", "Height=tall\n"},
-                    TBadIniCase{"ValueWithTrailingText", "Top=60px\n"},
-                    TBadIniCase{"ValueOutOfRange", "Top=99999999999\n"},
-                    TBadIniCase{"NulBytes", std::string("\0\0\0\n", 4)},
-                    TBadIniCase{"BinaryBytes", "\x01\x02\x7f\x80\xff\n"},
-                    TBadIniCase{"NotUtf8", "Name=\xe9t\xe9\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, BadIniTest,
+                         testing::Values(TBadIniCase{"GarbageLineInTheSection",
+                                                     "@@@ garbage @@@\n"},
+                                         TBadIniCase{"ValueNotANumber", "Height=tall\n"},
+                                         TBadIniCase{"ValueWithTrailingText", "Top=60px\n"},
+                                         TBadIniCase{"ValueOutOfRange", "Top=99999999999\n"},
+                                         TBadIniCase{"NulBytes", std::string("\0\0\0\n", 4)},
+                                         TBadIniCase{"BinaryBytes", "\x01\x02\x7f\x80\xff\n"},
+                                         TBadIniCase{"NotUtf8", "Name=\xe9t\xe9\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FormPlacementTest, GarbageOutsideTheSectionIsIgnoredAndKept) {
   QSize screen = ScreenSize();
@@ -280,7 +289,8 @@ TEST_F(FormPlacementTest, EmptyFileIsAnEmptyDocument) {
   settingstest::WriteFile(file_, "");
   SaveFormPlacement(window_, "W", file_);
   QSize screen = ScreenSize();
-  EXPECT_EQ(settingstest::ReadFile(file_), Section("W", screen.width(), screen.height(), 1, 300, 200, 10, 20));
+  EXPECT_EQ(settingstest::ReadFile(file_),
+            Section("W", screen.width(), screen.height(), 1, 300, 200, 10, 20));
   EXPECT_FALSE(settingstest::FileExists(file_ + ".bak"));
 }
 
@@ -309,7 +319,9 @@ TEST(SettingsIniPathTest, BlankNameIsTheExecutablesIniInTheDefaultFolder) {
   EXPECT_EQ(SettingsIniPath(" \t"), expected);
   EXPECT_EQ(expected.rfind(GetAppDataFolder(), 0), 0u);
   SetUseExeFolder(true);
-  EXPECT_EQ(SettingsIniPath(""), AddTrailingBackslash(ExecutablePath().substr(0, ExecutablePath().rfind('/'))) + "settings_tests.ini");
+  EXPECT_EQ(SettingsIniPath(""),
+            AddTrailingBackslash(ExecutablePath().substr(0, ExecutablePath().rfind('/'))) +
+                "settings_tests.ini");
 }
 
 }  // namespace

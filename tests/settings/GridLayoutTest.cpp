@@ -21,7 +21,8 @@ using settingstest::TTestGrid;
 std::string ElementTree(const QDomElement& element) {
   std::string tree = element.tagName().toStdString();
   std::string children;
-  for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+  for (QDomElement child = element.firstChildElement(); !child.isNull();
+       child = child.nextSiblingElement())
     children += (children.empty() ? "" : ",") + ElementTree(child);
   return children.empty() ? tree : tree + "(" + children + ")";
 }
@@ -35,7 +36,8 @@ QDomDocument Parse(const std::string& path) {
 std::string TreeOf(const std::string& path) { return ElementTree(Parse(path).documentElement()); }
 
 QDomElement GridElement(const std::string& path, const std::string& key) {
-  return Parse(path).documentElement().firstChildElement(QString::fromStdString(GridElementName(key)));
+  return Parse(path).documentElement().firstChildElement(
+      QString::fromStdString(GridElementName(key)));
 }
 
 TTestGrid ProductGrid() {
@@ -59,11 +61,13 @@ TEST_F(GridLayoutTest, FirstSaveCreatesBrowserGridLayoutAndGridModeInOrder) {
   SaveGridLayout(grid, "abc", file_);
   EXPECT_EQ(TreeOf(file_), "BROWSER(GRID_26499(LAYOUT,GRIDMODE))");
   QDomElement element = GridElement(file_, "abc");
-  EXPECT_EQ(Base64Decode(element.firstChildElement("LAYOUT").text().toStdString()), grid.SaveLayout());
+  EXPECT_EQ(Base64Decode(element.firstChildElement("LAYOUT").text().toStdString()),
+            grid.SaveLayout());
   EXPECT_EQ(element.firstChildElement("GRIDMODE").text(), "1");
   std::string bytes = settingstest::ReadFile(file_);
   EXPECT_NE(bytes.substr(0, 5), "<?xml");
-  EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+  EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
 }
 
 TEST_F(GridLayoutTest, LayoutTextIsAsciiEvenForAccentedFields) {
@@ -72,7 +76,8 @@ TEST_F(GridLayoutTest, LayoutTextIsAsciiEvenForAccentedFields) {
   grid.Filter = "Pão de Ló";
   SaveGridLayout(grid, "PLG_MORVEL_MAIN", file_);
   std::string bytes = settingstest::ReadFile(file_);
-  EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+  EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
   TTestGrid restored;
   restored.Columns = {{"Descrição", 10, false}};
   EXPECT_TRUE(RestoreGridLayout(restored, "PLG_MORVEL_MAIN", file_));
@@ -102,7 +107,8 @@ TEST_F(GridLayoutTest, ResavingReplacesTextsAndAddsNoElements) {
   SaveGridLayout(grid, "abc", file_);
   EXPECT_EQ(TreeOf(file_), "BROWSER(GRID_26499(LAYOUT,GRIDMODE))");
   QDomElement element = GridElement(file_, "abc");
-  EXPECT_EQ(Base64Decode(element.firstChildElement("LAYOUT").text().toStdString()), grid.SaveLayout());
+  EXPECT_EQ(Base64Decode(element.firstChildElement("LAYOUT").text().toStdString()),
+            grid.SaveLayout());
   EXPECT_EQ(element.firstChildElement("GRIDMODE").text(), "0");
 }
 
@@ -207,11 +213,14 @@ TEST_P(RestoreAbsentTest, AnswersFalseAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RestoreAbsentTest,
-    testing::Values(TAbsentCase{"NoFile", std::nullopt},
-                    TAbsentCase{"OtherRoot", "<OTHER><GRID_26499><LAYOUT/><GRIDMODE>1</GRIDMODE></GRID_26499></OTHER>"},
-                    TAbsentCase{"LowerCaseRoot", "<browser><GRID_26499/></browser>"},
-                    TAbsentCase{"NoGridElement", "<BROWSER><GRID_65><LAYOUT/><GRIDMODE>1</GRIDMODE></GRID_65></BROWSER>"},
-                    TAbsentCase{"GridNotAtTopOfBrowser", "<BROWSER><X><GRID_26499/></X></BROWSER>"}),
+    testing::Values(
+        TAbsentCase{"NoFile", std::nullopt},
+        TAbsentCase{"OtherRoot",
+                    "<OTHER><GRID_26499><LAYOUT/><GRIDMODE>1</GRIDMODE></GRID_26499></OTHER>"},
+        TAbsentCase{"LowerCaseRoot", "<browser><GRID_26499/></browser>"},
+        TAbsentCase{"NoGridElement",
+                    "<BROWSER><GRID_65><LAYOUT/><GRIDMODE>1</GRIDMODE></GRID_65></BROWSER>"},
+        TAbsentCase{"GridNotAtTopOfBrowser", "<BROWSER><X><GRID_26499/></X></BROWSER>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Damaged files and entries: the restore fails before the grid is touched.
@@ -222,7 +231,9 @@ struct TDamagedCase {
 
 void PrintTo(const TDamagedCase& c, std::ostream* os) { *os << c.name; }
 
-std::string Entry(const std::string& inner) { return "<BROWSER><GRID_26499>" + inner + "</GRID_26499></BROWSER>"; }
+std::string Entry(const std::string& inner) {
+  return "<BROWSER><GRID_26499>" + inner + "</GRID_26499></BROWSER>";
+}
 
 const std::string kGoodLayout = Base64Encode(ProductGrid().SaveLayout());
 
@@ -243,17 +254,20 @@ TEST_P(RestoreDamagedTest, FailsWithoutApplyingHalfALayout) {
 INSTANTIATE_TEST_SUITE_P(
     Files, RestoreDamagedTest,
     testing::Values(
-        TDamagedCase{"NotXml", "this is not xml"},
-        TDamagedCase{"EmptyFile", ""},
+        TDamagedCase{"NotXml", "this is not xml"}, TDamagedCase{"EmptyFile", ""},
         TDamagedCase{"Unclosed", "<BROWSER><GRID_26499><LAYOUT>" + kGoodLayout},
         TDamagedCase{"BinaryBytes", std::string("\0\x01\xff\xfe<BROWSER/>", 14)},
         TDamagedCase{"NoLayout", Entry("<GRIDMODE>1</GRIDMODE>")},
         TDamagedCase{"NoGridMode", Entry("<LAYOUT>" + kGoodLayout + "</LAYOUT>")},
-        TDamagedCase{"GridModeNotANumber", Entry("<LAYOUT>" + kGoodLayout + "</LAYOUT><GRIDMODE>yes</GRIDMODE>")},
+        TDamagedCase{"GridModeNotANumber",
+                     Entry("<LAYOUT>" + kGoodLayout + "</LAYOUT><GRIDMODE>yes</GRIDMODE>")},
         TDamagedCase{"GridModeEmpty", Entry("<LAYOUT>" + kGoodLayout + "</LAYOUT><GRIDMODE/>")},
-        TDamagedCase{"GridModeTrailingText", Entry("<LAYOUT>" + kGoodLayout + "</LAYOUT><GRIDMODE>1x</GRIDMODE>")},
-        TDamagedCase{"LayoutTheGridCannotRead", Entry("<LAYOUT>" + Base64Encode("junk\ncolumn\tA") + "</LAYOUT><GRIDMODE>1</GRIDMODE>")},
-        TDamagedCase{"LayoutCutShort", Entry("<LAYOUT>" + kGoodLayout.substr(0, 60) + "</LAYOUT><GRIDMODE>1</GRIDMODE>")}),
+        TDamagedCase{"GridModeTrailingText",
+                     Entry("<LAYOUT>" + kGoodLayout + "</LAYOUT><GRIDMODE>1x</GRIDMODE>")},
+        TDamagedCase{"LayoutTheGridCannotRead", Entry("<LAYOUT>" + Base64Encode("junk\ncolumn\tA") +
+                                                      "</LAYOUT><GRIDMODE>1</GRIDMODE>")},
+        TDamagedCase{"LayoutCutShort", Entry("<LAYOUT>" + kGoodLayout.substr(0, 60) +
+                                             "</LAYOUT><GRIDMODE>1</GRIDMODE>")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TGridModeCase {
@@ -267,7 +281,8 @@ class GridModeTextTest : public testing::TestWithParam<TGridModeCase> {};
 
 TEST_P(GridModeTextTest, AnyNonZeroNumberSwitchesGridModeOn) {
   std::string file = settingstest::NewFolder("mode") + "/layout.xml";
-  settingstest::WriteFile(file, Entry("<LAYOUT>" + kGoodLayout + "</LAYOUT><GRIDMODE>" + GetParam().text + "</GRIDMODE>"));
+  settingstest::WriteFile(file, Entry("<LAYOUT>" + kGoodLayout + "</LAYOUT><GRIDMODE>" +
+                                      GetParam().text + "</GRIDMODE>"));
   TTestGrid grid = ProductGrid();
   grid.Mode = !GetParam().mode;
   EXPECT_TRUE(RestoreGridLayout(grid, "abc", file));
@@ -313,8 +328,7 @@ TEST_P(DamagedFileSaveTest, KeepsTheFileAsideAndWritesAFreshOne) {
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedFileSaveTest,
     testing::Values(TDamagedFileCase{"AnotherRoot", "<OTHER><KEEP>me</KEEP></OTHER>"},
-                    TDamagedFileCase{"NotXml", "<BROWSER><GRID_1>"},
-                    TDamagedFileCase{"Empty", ""},
+                    TDamagedFileCase{"NotXml", "<BROWSER><GRID_1>"}, TDamagedFileCase{"Empty", ""},
                     TDamagedFileCase{"Blank", " \n\t\n"},
                     TDamagedFileCase{"BinaryBytes", std::string("\0\x01\xff\xfe<BROWSER/>", 14)}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -336,7 +350,8 @@ TEST_F(FailedSaveTest, WriteFailureLeavesThePreviousFile) {
     EXPECT_THROW(SaveGridLayout(bigger, "abc", file_), ESettingsError);
   }
   EXPECT_EQ(settingstest::ReadFile(file_), previous);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1) << "no temporary file left";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1)
+      << "no temporary file left";
 }
 
 TEST_F(FailedSaveTest, GridThatCannotSerialiseLeavesThePreviousFile) {

@@ -34,8 +34,9 @@ TEST(IniDocumentTest, KeepsWindowsLineBreaksAndDropsTheByteOrderMark) {
 
 TEST(IniDocumentTest, AcceptsUtf8TextAndRefusesBinary) {
   EXPECT_EQ(TIniDocument::FromText("[S]\nname=Pão de Ló\n").ReadString("S", "name"), "Pão de Ló");
-  for (std::string bad : {std::string("a\0b", 3), std::string("\xc0\xaf"), std::string("\xed\xa0\x80"),
-                          std::string("\xf4\x90\x80\x80"), std::string("\xe2\x82"), std::string("\x1b[0m")})
+  for (std::string bad :
+       {std::string("a\0b", 3), std::string("\xc0\xaf"), std::string("\xed\xa0\x80"),
+        std::string("\xf4\x90\x80\x80"), std::string("\xe2\x82"), std::string("\x1b[0m")})
     EXPECT_THROW(TIniDocument::FromText(bad), ESettingsError) << bad;
 }
 
@@ -65,13 +66,16 @@ TEST_P(IniLineBreakTest, SurvivesASaveAndARead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, IniLineBreakTest,
-    testing::Values(
-        LineBreakCase{"BareCarriageReturns", "[FORM_W]\rWidth=1\rHeight=2\r", "[FORM_W]\rWidth=1\rHeight=2\r"},
-        LineBreakCase{"CarriageReturnsBeforeCrLf", "[FORM_W]\nWidth=1\r\r\nHeight=2\r\r\n",
-                      "[FORM_W]\nWidth=1\n\nHeight=2\n\n"},
-        LineBreakCase{"MixedBreaks", "[FORM_W]\r\nWidth=1\rHeight=2\n", "[FORM_W]\r\nWidth=1\r\nHeight=2\r\n"},
-        LineBreakCase{"TwoByteOrderMarks", "\xEF\xBB\xBF\xEF\xBB\xBF[FORM_W]\nWidth=1\nHeight=2",
-                      "[FORM_W]\nWidth=1\nHeight=2\n"}),
+    testing::Values(LineBreakCase{"BareCarriageReturns", "[FORM_W]\rWidth=1\rHeight=2\r",
+                                  "[FORM_W]\rWidth=1\rHeight=2\r"},
+                    LineBreakCase{"CarriageReturnsBeforeCrLf",
+                                  "[FORM_W]\nWidth=1\r\r\nHeight=2\r\r\n",
+                                  "[FORM_W]\nWidth=1\n\nHeight=2\n\n"},
+                    LineBreakCase{"MixedBreaks", "[FORM_W]\r\nWidth=1\rHeight=2\n",
+                                  "[FORM_W]\r\nWidth=1\r\nHeight=2\r\n"},
+                    LineBreakCase{"TwoByteOrderMarks",
+                                  "\xEF\xBB\xBF\xEF\xBB\xBF[FORM_W]\nWidth=1\nHeight=2",
+                                  "[FORM_W]\nWidth=1\nHeight=2\n"}),
     [](const testing::TestParamInfo<LineBreakCase>& info) { return info.param.label; });
 
 }  // namespace

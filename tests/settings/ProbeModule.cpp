@@ -13,12 +13,8 @@ std::string Answer(int what) {
   switch (what) {
     case 0: return settings::GetModulePath("morvel.ini");
     case 1: return settings::GetVersionText("");
-    case 2:
-      settings::SetUseExeFolder(false);
-      return settings::MakeSettingsFileNames().SettingsFile;
-    case 3:
-      settings::SetUseExeFolder(false);
-      return settings::MakeSettingsFileNames().LayoutFile;
+    case 2: settings::SetUseExeFolder(false); return settings::MakeSettingsFileNames().SettingsFile;
+    case 3: settings::SetUseExeFolder(false); return settings::MakeSettingsFileNames().LayoutFile;
     default: return "";
   }
 }
@@ -26,7 +22,8 @@ std::string Answer(int what) {
 }  // namespace
 
 // Copies answer `what` into buffer; returns its length, or -1 when it does not fit.
-extern "C" __attribute__((visibility("default"))) int ProbeAnswer(int what, char* buffer, int size) {
+extern "C" __attribute__((visibility("default"))) int ProbeAnswer(int what, char* buffer,
+                                                                  int size) {
   std::string text = Answer(what);
   if (static_cast<int>(text.size()) >= size) return -1;
   std::memcpy(buffer, text.c_str(), text.size() + 1);

@@ -70,10 +70,13 @@ TFolderWatch::TFolderWatch(const std::string& folder) {
 TFolderWatch::~TFolderWatch() { close(fd_); }
 
 void TFolderWatch::Drain() {
-  WaitFor(TFolderEvent::Created, [](const std::string&) { return false; }, std::chrono::steady_clock::now());
+  WaitFor(
+      TFolderEvent::Created, [](const std::string&) { return false; },
+      std::chrono::steady_clock::now());
 }
 
-bool TFolderWatch::WaitFor(TFolderEvent what, const std::function<bool(const std::string& name)>& match,
+bool TFolderWatch::WaitFor(TFolderEvent what,
+                           const std::function<bool(const std::string& name)>& match,
                            std::chrono::steady_clock::time_point deadline) {
   const uint32_t mask = what == TFolderEvent::Created ? IN_CREATE : IN_MOVED_TO;
   alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
@@ -85,7 +88,8 @@ bool TFolderWatch::WaitFor(TFolderEvent what, const std::function<bool(const std
       at += ssize_t(sizeof(inotify_event) + event->len);
     }
     if (count > 0) continue;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd waiting{fd_, POLLIN, 0};
     poll(&waiting, 1, int(left.count()));

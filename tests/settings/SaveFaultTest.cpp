@@ -47,17 +47,23 @@ settingstest::TTestGrid SomeGrid() {
 
 const TSaveCase kSaves[] = {
     {"Placement", "morvel.ini",
-     "[FORM_PLG_MORVEL]\nScrWidth=1\nScrHeight=1\nWindowState=1\nWidth=5\nHeight=5\nLeft=0\nTop=0\n[Other]\nKey=1\n",
+     "[FORM_PLG_MORVEL]\nScrWidth=1\nScrHeight=1\nWindowState=1\nWidth=5\nHeight=5\nLeft=0\nTop="
+     "0\n[Other]\nKey=1\n",
      [](const std::string& path) {
        QWidget window;
        window.setGeometry(10, 20, 300, 200);
        settings::SaveFormPlacement(window, "PLG_MORVEL", path);
      }},
     {"GridLayout", "morvel_browser.xml",
-     "<BROWSER>\n  <GRID_7>\n    <LAYOUT>eA==</LAYOUT>\n    <GRIDMODE>0</GRIDMODE>\n  </GRID_7>\n</BROWSER>\n",
-     [](const std::string& path) { settings::SaveGridLayout(SomeGrid(), "PLG_MORVEL_MAIN", path); }},
+     "<BROWSER>\n  <GRID_7>\n    <LAYOUT>eA==</LAYOUT>\n    <GRIDMODE>0</GRIDMODE>\n  "
+     "</GRID_7>\n</BROWSER>\n",
+     [](const std::string& path) {
+       settings::SaveGridLayout(SomeGrid(), "PLG_MORVEL_MAIN", path);
+     }},
     {"DamagedGridLayout", "morvel_browser.xml", "<BROWSER><GRID_7>",
-     [](const std::string& path) { settings::SaveGridLayout(SomeGrid(), "PLG_MORVEL_MAIN", path); }},
+     [](const std::string& path) {
+       settings::SaveGridLayout(SomeGrid(), "PLG_MORVEL_MAIN", path);
+     }},
     {"IniDocument", "other.ini", "[A]\nk=1\n",
      [](const std::string& path) {
        settings::TIniDocument document = settings::TIniDocument::LoadFromFile(path);
@@ -89,12 +95,15 @@ TEST_P(UnwritableSaveTest, RaisesASettingsErrorAndLeavesTheFolderAsItWas) {
   EXPECT_EQ(settingstest::FolderContents(folder), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Saves, UnwritableSaveTest, testing::Combine(testing::Values(TFault::ReadOnlyFolder, TFault::FullDisk), testing::ValuesIn(kSaves)),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param) == TFault::ReadOnlyFolder ? "ReadOnlyFolder_" : "FullDisk_") +
-             std::get<1>(info.param).Name;
-    });
+INSTANTIATE_TEST_SUITE_P(Saves, UnwritableSaveTest,
+                         testing::Combine(testing::Values(TFault::ReadOnlyFolder, TFault::FullDisk),
+                                          testing::ValuesIn(kSaves)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == TFault::ReadOnlyFolder
+                                                  ? "ReadOnlyFolder_"
+                                                  : "FullDisk_") +
+                                  std::get<1>(info.param).Name;
+                         });
 
 // ---------------------------------------------------------------- temporaries
 
@@ -151,18 +160,40 @@ TEST_P(StaleTemporaryTest, TheNextSaveRemovesOnlyOurTemporariesThatNoSaveCanOwn)
 INSTANTIATE_TEST_SUITE_P(
     Entries, StaleTemporaryTest,
     testing::Values(
-        TStaleCase{"OfAProcessThatDied", [](auto& f, pid_t ended, pid_t) { return Temporary(f, ended); }, 0, false, true},
-        TStaleCase{"OfASaveThatMayBeRunning", [](auto& f, pid_t, pid_t running) { return Temporary(f, running); }, 0, false, false},
-        TStaleCase{"OlderThanAnySaveTakes", [](auto& f, pid_t, pid_t running) { return Temporary(f, running); }, 3600, false, true},
-        TStaleCase{"OfTheBackupFile", [](auto& f, pid_t ended, pid_t) { return Temporary(f + ".bak", ended); }, 3600, false, false},
-        TStaleCase{"OfAFileEndingInTheName", [](auto& f, pid_t ended, pid_t) { return Temporary("x" + f, ended); }, 3600, false, false},
-        TStaleCase{"UniquePartTooShort", [](auto& f, pid_t ended, pid_t) { return Temporary(f, ended, "AbCd"); }, 3600, false, false},
-        TStaleCase{"UniquePartNotAlphanumeric", [](auto& f, pid_t ended, pid_t) { return Temporary(f, ended, "AbCd-f12"); }, 3600, false, false},
-        TStaleCase{"PidZero", [](auto& f, pid_t, pid_t) { return Temporary(f, 0); }, 3600, false, false},
-        TStaleCase{"NoPid", [](auto& f, pid_t, pid_t) { return f + ".~.AbCdEf12.tmp"; }, 3600, false, false},
-        TStaleCase{"NotEndingInTmp", [](auto& f, pid_t ended, pid_t) { return f + ".~" + std::to_string(ended) + ".AbCdEf12.bak"; }, 3600, false, false},
-        TStaleCase{"PlainTmp", [](auto& f, pid_t, pid_t) { return f + ".tmp"; }, 3600, false, false},
-        TStaleCase{"AFolderNamedLikeOne", [](auto& f, pid_t ended, pid_t) { return Temporary(f, ended); }, 3600, true, false}),
+        TStaleCase{"OfAProcessThatDied",
+                   [](auto& f, pid_t ended, pid_t) { return Temporary(f, ended); }, 0, false, true},
+        TStaleCase{"OfASaveThatMayBeRunning",
+                   [](auto& f, pid_t, pid_t running) { return Temporary(f, running); }, 0, false,
+                   false},
+        TStaleCase{"OlderThanAnySaveTakes",
+                   [](auto& f, pid_t, pid_t running) { return Temporary(f, running); }, 3600, false,
+                   true},
+        TStaleCase{"OfTheBackupFile",
+                   [](auto& f, pid_t ended, pid_t) { return Temporary(f + ".bak", ended); }, 3600,
+                   false, false},
+        TStaleCase{"OfAFileEndingInTheName",
+                   [](auto& f, pid_t ended, pid_t) { return Temporary("x" + f, ended); }, 3600,
+                   false, false},
+        TStaleCase{"UniquePartTooShort",
+                   [](auto& f, pid_t ended, pid_t) { return Temporary(f, ended, "AbCd"); }, 3600,
+                   false, false},
+        TStaleCase{"UniquePartNotAlphanumeric",
+                   [](auto& f, pid_t ended, pid_t) { return Temporary(f, ended, "AbCd-f12"); },
+                   3600, false, false},
+        TStaleCase{"PidZero", [](auto& f, pid_t, pid_t) { return Temporary(f, 0); }, 3600, false,
+                   false},
+        TStaleCase{"NoPid", [](auto& f, pid_t, pid_t) { return f + ".~.AbCdEf12.tmp"; }, 3600,
+                   false, false},
+        TStaleCase{"NotEndingInTmp",
+                   [](auto& f, pid_t ended, pid_t) {
+                     return f + ".~" + std::to_string(ended) + ".AbCdEf12.bak";
+                   },
+                   3600, false, false},
+        TStaleCase{"PlainTmp", [](auto& f, pid_t, pid_t) { return f + ".tmp"; }, 3600, false,
+                   false},
+        TStaleCase{"AFolderNamedLikeOne",
+                   [](auto& f, pid_t ended, pid_t) { return Temporary(f, ended); }, 3600, true,
+                   false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -14,10 +14,10 @@
 #include <random>
 #include <thread>
 
-#include "tests/support/ChildProcess.h"
 #include "tests/settings/SaveFaultSupport.h"
 #include "tests/settings/SaveLoopDocuments.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -55,7 +55,9 @@ class SaveKillTest : public testing::TestWithParam<TSavedKind> {
   const std::string& Expected(long version) {
     auto found = expected_.find(version);
     if (found == expected_.end())
-      found = expected_.emplace(version, settingstest::BytesOfVersion(GetParam(), version, scratch_)).first;
+      found =
+          expected_.emplace(version, settingstest::BytesOfVersion(GetParam(), version, scratch_))
+              .first;
     return found->second;
   }
   // Kills a child saving versions from version + 1 on, at moment in a save after its first;
@@ -64,7 +66,8 @@ class SaveKillTest : public testing::TestWithParam<TSavedKind> {
   int KillInASave(TChildProcess& child, settingstest::TFolderWatch& watch, const std::string& name,
                   long version, TMoment moment, std::mt19937_64& random) {
     using settingstest::TFolderEvent;
-    const TClock::time_point deadline = TClock::now() + std::chrono::minutes(5);  // bounds a hang only
+    const TClock::time_point deadline =
+        TClock::now() + std::chrono::minutes(5);  // bounds a hang only
     const auto temporary = [&](const std::string& file) { return file.starts_with(name + ".~"); };
     const auto target = [&](const std::string& file) { return file == name; };
     if (!watch.WaitFor(TFolderEvent::Created, temporary, deadline)) return -1;
@@ -81,13 +84,16 @@ class SaveKillTest : public testing::TestWithParam<TSavedKind> {
       if (!watch.WaitFor(TFolderEvent::Created, temporary, deadline)) return -1;
     }
     using std::chrono::microseconds;
-    std::uniform_int_distribution<long> delay(0, std::chrono::duration_cast<microseconds>(span).count());
+    std::uniform_int_distribution<long> delay(
+        0, std::chrono::duration_cast<microseconds>(span).count());
     std::this_thread::sleep_for(microseconds(delay(random)));
     child.Kill();
     return child.Wait(std::chrono::seconds(60));
   }
 
-  std::string Name() const { return GetParam() == TSavedKind::Ini ? "morvel.ini" : "morvel_browser.xml"; }
+  std::string Name() const {
+    return GetParam() == TSavedKind::Ini ? "morvel.ini" : "morvel_browser.xml";
+  }
   std::string Path() const { return folder_ + "/" + Name(); }
 
   // Version 0 in place, and what the clean-up must leave alone: the temporary of another
@@ -95,11 +101,14 @@ class SaveKillTest : public testing::TestWithParam<TSavedKind> {
   void SetUp() override {
     settingstest::SaveFirstVersion(GetParam(), Path());
     chmod(Path().c_str(), kFileMode);
-    others_ = {Name() + ".bak.~" + std::to_string(settingstest::EndedProcessId()) + ".AbCdEfGh.tmp", Name() + ".bak"};
-    for (const std::string& other : others_) settingstest::WriteFile(folder_ + "/" + other, "keep " + other);
+    others_ = {Name() + ".bak.~" + std::to_string(settingstest::EndedProcessId()) + ".AbCdEfGh.tmp",
+               Name() + ".bak"};
+    for (const std::string& other : others_)
+      settingstest::WriteFile(folder_ + "/" + other, "keep " + other);
   }
   void TearDown() override {
-    for (const std::string& other : others_) EXPECT_EQ(settingstest::ReadFile(folder_ + "/" + other), "keep " + other);
+    for (const std::string& other : others_)
+      EXPECT_EQ(settingstest::ReadFile(folder_ + "/" + other), "keep " + other);
   }
 
   // The next run of the window saves again: it removes what the killed save left.
@@ -134,7 +143,8 @@ TEST_P(SaveKillTest, KilledAtEveryStepOfASaveLeavesTheFileWholeAndTheNextSaveRem
   for (const TStepCase& step : kSteps) {
     SCOPED_TRACE(std::string("killed at \"") + step.Step + "\"");
     const long saving = version + 1;
-    TChildProcess child(MORVEL_SAVE_CHILD, {settingstest::KindName(GetParam()), Path(), std::to_string(saving), "1", step.Step});
+    TChildProcess child(MORVEL_SAVE_CHILD, {settingstest::KindName(GetParam()), Path(),
+                                            std::to_string(saving), "1", step.Step});
     // Only a hang is bounded: the child reaches the step however slow the machine.
     ASSERT_TRUE(child.ReadUntil(Is("stopped", saving), TClock::now() + std::chrono::minutes(5)))
         << "the save never reached the step";
@@ -150,11 +160,14 @@ TEST_P(SaveKillTest, KilledAtEveryStepOfASaveLeavesTheFileWholeAndTheNextSaveRem
     ASSERT_EQ(left.size(), step.Temporary == TLeft::Nothing ? 0u : 1u);
     if (!left.empty()) {
       const std::string temporary = settingstest::ReadFile(folder_ + "/" + left[0]);
-      const std::string expected = step.Temporary == TLeft::Empty       ? std::string()
-                                   : step.Temporary == TLeft::FirstHalf ? fresh.substr(0, fresh.size() / 2)
-                                                                        : fresh;
-      EXPECT_TRUE(temporary == expected) << "the temporary holds " << temporary.size() << " bytes, not " << expected.size();
-      EXPECT_EQ(settingstest::ModeOf(folder_ + "/" + left[0]), kFileMode) << "a temporary has its file's mode";
+      const std::string expected = step.Temporary == TLeft::Empty ? std::string()
+                                   : step.Temporary == TLeft::FirstHalf
+                                       ? fresh.substr(0, fresh.size() / 2)
+                                       : fresh;
+      EXPECT_TRUE(temporary == expected)
+          << "the temporary holds " << temporary.size() << " bytes, not " << expected.size();
+      EXPECT_EQ(settingstest::ModeOf(folder_ + "/" + left[0]), kFileMode)
+          << "a temporary has its file's mode";
     }
     version = step.NewFileInPlace ? saving : version;
     SaveAgain(++version);
@@ -168,7 +181,8 @@ unsigned long Seed() {
 
 TEST_P(SaveKillTest, KilledAtRandomMomentsLeavesThePreviousFileOrTheNewOneWhole) {
   const unsigned long seed = Seed();
-  std::printf("%s: seed %lu (MORVEL_SAVE_KILL_SEED repeats it)\n", settingstest::KindName(GetParam()), seed);
+  std::printf("%s: seed %lu (MORVEL_SAVE_KILL_SEED repeats it)\n",
+              settingstest::KindName(GetParam()), seed);
   RecordProperty("Seed", std::to_string(seed));
   std::mt19937_64 random(seed);
   long version = 0;
@@ -177,15 +191,16 @@ TEST_P(SaveKillTest, KilledAtRandomMomentsLeavesThePreviousFileOrTheNewOneWhole)
     SCOPED_TRACE("trial " + std::to_string(trial) + " of seed " + std::to_string(seed));
     const TMoment moment = trial % 2 == 0 ? TMoment::AnywhereInASave : TMoment::WhileWriting;
     settingstest::TFolderWatch watch(folder_);
-    TChildProcess child(MORVEL_SAVE_CHILD, {settingstest::KindName(GetParam()), Path(), std::to_string(version + 1), "1000"});
+    TChildProcess child(MORVEL_SAVE_CHILD, {settingstest::KindName(GetParam()), Path(),
+                                            std::to_string(version + 1), "1000"});
     const int status = KillInASave(child, watch, Name(), version, moment, random);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << faults::StatusText(status);
     const long saved = Last(child, "saved", version), saving = Last(child, "saving", version);
     const std::string bytes = settingstest::ReadFile(Path());
     const bool previous = bytes == Expected(saved);
     const bool fresh = !previous && saving > saved && bytes == Expected(saving);
-    ASSERT_TRUE(previous || fresh) << "a file of " << bytes.size() << " bytes is neither version " << saved
-                                   << " nor version " << saving;
+    ASSERT_TRUE(previous || fresh) << "a file of " << bytes.size() << " bytes is neither version "
+                                   << saved << " nor version " << saving;
     EXPECT_EQ(settingstest::ModeOf(Path()), kFileMode);
     newFileKept += fresh;
     version = fresh ? saving : saved;
@@ -195,11 +210,14 @@ TEST_P(SaveKillTest, KilledAtRandomMomentsLeavesThePreviousFileOrTheNewOneWhole)
     SaveAgain(++version);
   }
   // Where random kills land depends on the machine; the steps above are tried on purpose.
-  std::printf("%s: %d saves killed at random, %d left their temporary, %d had put the new file in place\n",
-              settingstest::KindName(GetParam()), kRandomTrials, killedMidWrite, newFileKept);
+  std::printf(
+      "%s: %d saves killed at random, %d left their temporary, %d had put the new file in place\n",
+      settingstest::KindName(GetParam()), kRandomTrials, killedMidWrite, newFileKept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SaveKillTest, testing::Values(TSavedKind::Ini, TSavedKind::Layout),
-                         [](const auto& info) { return std::string(settingstest::KindName(info.param)); });
+                         [](const auto& info) {
+                           return std::string(settingstest::KindName(info.param));
+                         });
 
 }  // namespace

@@ -66,8 +66,10 @@ int main(int argc, char** argv) {
   std::optional<TStop> stopAt;
   if (kind && argc == 6) stopAt = StopNamed(argv[5], std::atol(argv[3]));
   if (!kind || (argc == 6 && !stopAt)) {
-    std::fprintf(stderr, "usage: %s ini|layout PATH FIRST_VERSION COUNT [created|half|synced|renamed|saved]\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s ini|layout PATH FIRST_VERSION COUNT [created|half|synced|renamed|saved]\n",
+        argv[0]);
     return 2;
   }
   if (stopAt) {

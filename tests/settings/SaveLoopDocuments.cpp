@@ -15,16 +15,19 @@ namespace {
 // square of the text's length.
 std::string Payload(long version, std::size_t size) {
   std::string text(size, ' ');
-  for (std::size_t i = 0; i < text.size(); ++i) text[i] = char('a' + (i * 7 + std::size_t(version)) % 26);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    text[i] = char('a' + (i * 7 + std::size_t(version)) % 26);
   return text;
 }
 
 constexpr std::size_t kIniPayload = 4'000'000, kLayoutPayload = 300'000;
 
 std::string FirstIniText() {
-  std::string text = "[FORM_PLG_MORVEL]\nScrWidth=1920\nScrHeight=1080\nWindowState=1\n"
-                     "Width=1024\nHeight=700\nLeft=40\nTop=30\n\n[Other]\n";
-  for (int i = 0; i < 2000; ++i) text += "Key" + std::to_string(i) + "=value " + std::to_string(i * i) + "\n";
+  std::string text =
+      "[FORM_PLG_MORVEL]\nScrWidth=1920\nScrHeight=1080\nWindowState=1\n"
+      "Width=1024\nHeight=700\nLeft=40\nTop=30\n\n[Other]\n";
+  for (int i = 0; i < 2000; ++i)
+    text += "Key" + std::to_string(i) + "=value " + std::to_string(i * i) + "\n";
   return text + "\n[Trial]\nVersion=0\nPayload=" + Payload(0, kIniPayload) + "\n";
 }
 
@@ -64,7 +67,8 @@ void SaveFirstVersion(TSavedKind kind, const std::string& path) {
 }
 
 void SaveVersion(TSavedKind kind, const std::string& path, long version) {
-  if (kind == TSavedKind::Layout) return settings::SaveGridLayout(GridOfVersion(version), "PLG_MORVEL_MAIN", path);
+  if (kind == TSavedKind::Layout)
+    return settings::SaveGridLayout(GridOfVersion(version), "PLG_MORVEL_MAIN", path);
   settings::TIniDocument document = settings::TIniDocument::LoadFromFile(path);
   document.WriteInteger("Trial", "Version", int(version));
   document.WriteString("Trial", "Payload", Payload(version, kIniPayload));

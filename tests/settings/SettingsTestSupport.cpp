@@ -61,7 +61,8 @@ std::string ReadFile(const std::string& path) {
 
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
 
-TEnvOverride::TEnvOverride(const char* name, const std::optional<std::string>& value) : name_(name) {
+TEnvOverride::TEnvOverride(const char* name, const std::optional<std::string>& value)
+    : name_(name) {
   if (const char* old = std::getenv(name)) previous_ = old;
   if (value)
     setenv(name, value->c_str(), 1);

@@ -60,13 +60,17 @@ void TTestGrid::ApplyLayout(const std::string& layout) {
 
 int TTestGrid::ColumnCount() const { return static_cast<int>(Columns.size()); }
 
-std::string TTestGrid::ColumnFieldName(int index) const { return Columns.at(static_cast<std::size_t>(index)).Field; }
+std::string TTestGrid::ColumnFieldName(int index) const {
+  return Columns.at(static_cast<std::size_t>(index)).Field;
+}
 
 void TTestGrid::RemoveColumn(int index) { Columns.erase(Columns.begin() + index); }
 
 bool TTestGrid::HasDataset() const { return DatasetFields.has_value(); }
 
-std::vector<std::string> TTestGrid::DatasetFieldNames() const { return DatasetFields.value_or(std::vector<std::string>()); }
+std::vector<std::string> TTestGrid::DatasetFieldNames() const {
+  return DatasetFields.value_or(std::vector<std::string>());
+}
 
 bool TTestGrid::GridMode() const { return Mode; }
 

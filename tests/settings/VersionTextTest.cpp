@@ -78,19 +78,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // the probe's product version is 9.8.7.6
         TVersionCase{"StampedModule", MORVEL_PROBE_MODULE, "2.1.0.15"},
-        TVersionCase{"BlanksAroundTheName", std::string("  ") + MORVEL_PROBE_MODULE + " ", "2.1.0.15"},
+        TVersionCase{"BlanksAroundTheName", std::string("  ") + MORVEL_PROBE_MODULE + " ",
+                     "2.1.0.15"},
         TVersionCase{"ProjectVersionStamp", MORVEL_DEFAULT_STAMP_MODULE, MORVEL_PROJECT_VERSION},
         TVersionCase{"ElfWithoutStamp", "/proc/self/exe", ""},
         TVersionCase{"BlankNameMeansThisModule", "   ", ""},
-        TVersionCase{"MissingFile", "/nonexistent/morvel.so", ""},
-        TVersionCase{"Folder", "/", ""}),
+        TVersionCase{"MissingFile", "/nonexistent/morvel.so", ""}, TVersionCase{"Folder", "/", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Damaged copies of the stamped module: the reader must neither crash nor invent a version.
 struct TDamageCase {
   const char* name;
-  std::size_t keepBytes;                 // 0: keep the whole file
-  std::size_t patchAt;                   // where to write patch (when not empty)
+  std::size_t keepBytes;  // 0: keep the whole file
+  std::size_t patchAt;    // where to write patch (when not empty)
   std::string patch;
   const char* expected;
 };
@@ -102,7 +102,8 @@ class DamagedElfTest : public testing::TestWithParam<TDamageCase> {};
 TEST_P(DamagedElfTest, NeverCrashesNorInventsAVersion) {
   std::string image = settingstest::ReadFile(MORVEL_PROBE_MODULE);
   if (GetParam().keepBytes) image.resize(GetParam().keepBytes);
-  if (!GetParam().patch.empty()) image.replace(GetParam().patchAt, GetParam().patch.size(), GetParam().patch);
+  if (!GetParam().patch.empty())
+    image.replace(GetParam().patchAt, GetParam().patch.size(), GetParam().patch);
   std::string path = settingstest::NewFolder("elf") + "/damaged.so";
   settingstest::WriteFile(path, image);
   EXPECT_EQ(GetVersionText(path), GetParam().expected);
@@ -112,28 +113,33 @@ const std::string kHugeOffset(8, '\xff');
 
 INSTANTIATE_TEST_SUITE_P(
     Damages, DamagedElfTest,
-    testing::Values(
-        TDamageCase{"HeaderOnly", 64, 0, "", ""},
-        TDamageCase{"NotElf", 0, 0, "\x7f" "ELX", ""},
-        TDamageCase{"UnknownClass", 0, 4, "\x07", ""},
-        // section table out of the file: the note segment still carries the stamp
-        TDamageCase{"SectionTableGone", 0, 0x28, kHugeOffset, "2.1.0.15"},
-        TDamageCase{"BothTablesGone", 0, 0x20, kHugeOffset + kHugeOffset, ""}),
+    testing::Values(TDamageCase{"HeaderOnly", 64, 0, "", ""},
+                    TDamageCase{"NotElf", 0, 0,
+                                "\x7f"
+                                "ELX",
+                                ""},
+                    TDamageCase{"UnknownClass", 0, 4, "\x07", ""},
+                    // section table out of the file: the note segment still carries the stamp
+                    TDamageCase{"SectionTableGone", 0, 0x28, kHugeOffset, "2.1.0.15"},
+                    TDamageCase{"BothTablesGone", 0, 0x20, kHugeOffset + kHugeOffset, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Builds a 32-bit big-endian ELF image whose one note section holds the given words.
-std::string BigEndianElf32(const std::string& owner, std::uint32_t type, const std::uint32_t (&words)[4]) {
+std::string BigEndianElf32(const std::string& owner, std::uint32_t type,
+                           const std::uint32_t (&words)[4]) {
   auto be = [](std::string& out, std::uint64_t value, int size) {
     for (int i = size - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
   };
-  std::string image = "\x7f" "ELF";
+  std::string image =
+      "\x7f"
+      "ELF";
   image += std::string("\x01\x02\x01", 3);  // 32-bit, big-endian, version 1
   image.resize(0x1C, '\0');
-  be(image, 0, 4);      // e_phoff
-  be(image, 52, 4);     // e_shoff
+  be(image, 0, 4);   // e_phoff
+  be(image, 52, 4);  // e_shoff
   image.resize(0x2E, '\0');
-  be(image, 40, 2);     // e_shentsize
-  be(image, 1, 2);      // e_shnum
+  be(image, 40, 2);  // e_shentsize
+  be(image, 1, 2);   // e_shnum
   image.resize(52, '\0');
   std::string note;
   be(note, owner.size() + 1, 4);
@@ -144,14 +150,14 @@ std::string BigEndianElf32(const std::string& owner, std::uint32_t type, const s
   for (std::uint32_t word : words) be(note, word, 4);
   std::string section;
   be(section, 0, 4);
-  be(section, 7, 4);    // SHT_NOTE
+  be(section, 7, 4);  // SHT_NOTE
   be(section, 0, 4);
   be(section, 0, 4);
-  be(section, 92, 4);   // offset
+  be(section, 92, 4);  // offset
   be(section, note.size(), 4);
   be(section, 0, 4);
   be(section, 0, 4);
-  be(section, 4, 4);    // alignment
+  be(section, 4, 4);  // alignment
   be(section, 0, 4);
   return image + section + note;
 }
@@ -173,7 +179,6 @@ TEST(ElfVersionReaderTest, IgnoresNotesOfOtherOwnersAndTypes) {
   EXPECT_FALSE(FindVersionNote(BigEndianElf32("Morvel", 3, {1, 2, 3, 4})));
 }
 
-
 // A 64-bit little-endian ELF image: the header, the notes, then a table of `sections` entries of
 // entrySize bytes, each a note section over all the notes aligned as given.
 std::string LittleEndianElf64(const std::string& notes, std::uint64_t align, std::size_t sections,
@@ -181,7 +186,9 @@ std::string LittleEndianElf64(const std::string& notes, std::uint64_t align, std
   auto le = [](std::string& out, std::uint64_t value, int size) {
     for (int i = 0; i < size; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
   };
-  std::string image = "\x7f" "ELF";
+  std::string image =
+      "\x7f"
+      "ELF";
   image += std::string("\x02\x01\x01", 3);  // 64-bit, little-endian, version 1
   image.resize(0x28, '\0');
   le(image, 64 + notes.size(), 8);  // e_shoff, right after the notes
@@ -192,7 +199,7 @@ std::string LittleEndianElf64(const std::string& notes, std::uint64_t align, std
   image += notes;
   std::string section;
   le(section, 0, 4);
-  le(section, 7, 4);  // SHT_NOTE
+  le(section, 7, 4);   // SHT_NOTE
   le(section, 0, 8);   // flags
   le(section, 0, 8);   // address
   le(section, 64, 8);  // offset
@@ -224,8 +231,9 @@ std::string LittleEndianNote(const std::string& owner, std::uint32_t type, const
 // descriptor was looked for 4 bytes too far and the note after it was never reached.
 TEST(ElfVersionReaderTest, ReadsNotesAlignedTo8Bytes) {
   const std::string words("\x02\x00\x01\x00\x0f\x00\x00\x00\x06\x00\x07\x00\x08\x00\x09\x00", 16);
-  const std::string notes = LittleEndianNote(std::string("GNU\0", 4), 5, std::string(16, '\x01'), 8) +
-                            LittleEndianNote(std::string("Morvel\0", 7), 1, words, 8);
+  const std::string notes =
+      LittleEndianNote(std::string("GNU\0", 4), 5, std::string(16, '\x01'), 8) +
+      LittleEndianNote(std::string("Morvel\0", 7), 1, words, 8);
   std::optional<TFixedFileInfo> info = FindVersionNote(LittleEndianElf64(notes, 8, 1, 64));
   ASSERT_TRUE(info);
   EXPECT_EQ(info->FileVersionMS, 0x00010002u);
@@ -244,9 +252,11 @@ std::chrono::nanoseconds ThreadCpuTime() {
 // size, where every entry walked the notes again (about a minute for each of these).
 TEST(ElfVersionReaderTest, TablesPointingManyTimesAtTheSameNotesTakeLinearTime) {
   const std::string emptyNotes(1 << 16, '\0');  // 5,461 notes of no name and no descriptor
-  for (auto [sections, entrySize] : {std::pair<std::size_t, std::uint16_t>{65535, 0}, {65535, 64}}) {
+  for (auto [sections, entrySize] :
+       {std::pair<std::size_t, std::uint16_t>{65535, 0}, {65535, 64}}) {
     const auto start = ThreadCpuTime();
-    EXPECT_FALSE(FindVersionNote(LittleEndianElf64(emptyNotes, 4, sections, entrySize))) << entrySize;
+    EXPECT_FALSE(FindVersionNote(LittleEndianElf64(emptyNotes, 4, sections, entrySize)))
+        << entrySize;
     EXPECT_LT(ThreadCpuTime() - start, std::chrono::seconds(5)) << entrySize;
   }
 }

@@ -32,7 +32,8 @@ class WindowSaveFaultTest : public testing::TestWithParam<TFault> {
     return window;
   }
   // Closes window under fault; answers the messages it showed.
-  std::vector<TShownBox> CloseUnder(TFault fault, conversion::TPlgExecuteFRM& window, const std::string& folder) {
+  std::vector<TShownBox> CloseUnder(TFault fault, conversion::TPlgExecuteFRM& window,
+                                    const std::string& folder) {
     TScriptedAnswers answers;
     std::optional<settingstest::TUnwritableFolder> unwritable;
     std::optional<settingstest::TFileSizeLimit> full;
@@ -52,7 +53,8 @@ class WindowSaveFaultTest : public testing::TestWithParam<TFault> {
 
 TEST_P(WindowSaveFaultTest, ClosingSaysNothingAndLeavesTheSettingsFilesAsTheyWere) {
   // A first run leaves both files.
-  std::unique_ptr<conversion::TPlgExecuteFRM> window = std::make_unique<conversion::TPlgExecuteFRM>();
+  std::unique_ptr<conversion::TPlgExecuteFRM> window =
+      std::make_unique<conversion::TPlgExecuteFRM>();
   window->show();
   Settle();
   window->close();
@@ -79,6 +81,7 @@ std::string FaultName(const testing::TestParamInfo<TFault>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, WindowSaveFaultTest,
-                         testing::Values(TFault::None, TFault::ReadOnlyFolder, TFault::FullDisk), FaultName);
+                         testing::Values(TFault::None, TFault::ReadOnlyFolder, TFault::FullDisk),
+                         FaultName);
 
 }  // namespace

@@ -47,22 +47,23 @@ std::string ConversionTest::CellText(int productCode, const std::string& field) 
 }
 
 double ConversionTest::ProductPrice(int productCode, int region) {
-  return host->Number("SELECT price_wo_tax FROM productprice WHERE product_code = " +
-                      std::to_string(productCode) +
-                      " AND fiscalregion_code = " + std::to_string(region));
+  return host->Number(
+      "SELECT price_wo_tax FROM productprice WHERE product_code = " + std::to_string(productCode) +
+      " AND fiscalregion_code = " + std::to_string(region));
 }
 
 double ConversionTest::FamilyPrice(int family, int subfamily, int region) {
-  return host->Number("SELECT price_wo_tax FROM familyprice WHERE family_code = " +
-                      std::to_string(family) + " AND family_subcode = " +
-                      std::to_string(subfamily) + " AND fiscalregion_code = " +
-                      std::to_string(region));
+  return host->Number(
+      "SELECT price_wo_tax FROM familyprice WHERE family_code = " + std::to_string(family) +
+      " AND family_subcode = " + std::to_string(subfamily) +
+      " AND fiscalregion_code = " + std::to_string(region));
 }
 
 std::string ConversionTest::ProductTaxes(int productCode) {
   const std::string where = " FROM product WHERE code = " + std::to_string(productCode);
-  return host->Scalar("SELECT table_tax" + where) + "/" + host->Scalar("SELECT direct_tax" + where) +
-         "/" + host->Scalar("SELECT purchase_tax" + where);
+  return host->Scalar("SELECT table_tax" + where) + "/" +
+         host->Scalar("SELECT direct_tax" + where) + "/" +
+         host->Scalar("SELECT purchase_tax" + where);
 }
 
 double ConvertedPrice(double price, double oldPercent, double newPercent) {

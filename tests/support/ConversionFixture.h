@@ -26,7 +26,9 @@ class ConversionTest : public testing::TestWithParam<testdb::Kind> {
   db::Variant Cell(int productCode, const std::string& field);
   int CellInt(int productCode, const std::string& field);
   std::string CellText(int productCode, const std::string& field);
-  bool CellNull(int productCode, const std::string& field) { return Cell(productCode, field).IsNull(); }
+  bool CellNull(int productCode, const std::string& field) {
+    return Cell(productCode, field).IsNull();
+  }
   // A product's price without tax in a region, or a family's, read from the second connection.
   double ProductPrice(int productCode, int region);
   double FamilyPrice(int family, int subfamily, int region);
@@ -45,7 +47,7 @@ std::string DatabaseName(const testing::TestParamInfo<testdb::Kind>& info);
 
 }  // namespace convtest
 
-#define INSTANTIATE_ON_BOTH_DATABASES(suite)                                                  \
-  INSTANTIATE_TEST_SUITE_P(RealDrivers, suite,                                                \
+#define INSTANTIATE_ON_BOTH_DATABASES(suite)                                                \
+  INSTANTIATE_TEST_SUITE_P(RealDrivers, suite,                                              \
                            testing::Values(testdb::Kind::SQLite, testdb::Kind::PostgreSQL), \
                            convtest::DatabaseName)

@@ -30,7 +30,7 @@ std::string KindParamName(const testing::TestParamInfo<testdb::Kind>& info);
 
 }  // namespace dactest
 
-#define INSTANTIATE_FOR_BOTH_DATABASES(suite)                                           \
-  INSTANTIATE_TEST_SUITE_P(RealDrivers, suite,                                          \
+#define INSTANTIATE_FOR_BOTH_DATABASES(suite)                                               \
+  INSTANTIATE_TEST_SUITE_P(RealDrivers, suite,                                              \
                            testing::Values(testdb::Kind::SQLite, testdb::Kind::PostgreSQL), \
                            dactest::KindParamName)

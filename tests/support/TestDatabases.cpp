@@ -24,7 +24,7 @@ std::vector<std::string> PostgresParams() {
     throw std::runtime_error(std::string("PostgreSQL test server is not running (no ") + dir +
                              "/port)");
   return {"Driver={PostgreSQL Unicode}", "Server=127.0.0.1", "Port=" + port,
-          "Database=morvel_test", "UID=morvel", "PWD=morvel"};
+          "Database=morvel_test",        "UID=morvel",       "PWD=morvel"};
 }
 
 std::vector<std::string> ParamsFor(Kind kind) {

@@ -18,14 +18,18 @@ void MakeProducts(db::TMemTable& table, const std::vector<Product>& rows) {
 }
 
 const std::vector<Product>& DefaultProducts() {
-  static const std::vector<Product> rows = {
-      {1, "ABC", 1.5}, {2, "ABD", 2.5}, {3, "PÃO DE LÓ", 3.5}, {4, "XYZ   ", 4.5}, {5, nullptr, 5.5}};
+  static const std::vector<Product> rows = {{1, "ABC", 1.5},
+                                            {2, "ABD", 2.5},
+                                            {3, "PÃO DE LÓ", 3.5},
+                                            {4, "XYZ   ", 4.5},
+                                            {5, nullptr, 5.5}};
   return rows;
 }
 
 std::vector<int> WalkCodes(db::TDataSet& dataSet) {
   std::vector<int> codes;
-  for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) codes.push_back(dataSet.FieldByName("CODE").AsInteger());
+  for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
+    codes.push_back(dataSet.FieldByName("CODE").AsInteger());
   return codes;
 }
 

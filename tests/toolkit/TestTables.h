@@ -31,8 +31,8 @@ class CountingLink : public db::TDataLink {
         layoutChanged = updateData = checkBrowse = 0;
   }
   int Total() const {
-    return activeChanged + editingChanged + dataSetChanged + scrolled + recordChanged + fieldChanged +
-           layoutChanged;
+    return activeChanged + editingChanged + dataSetChanged + scrolled + recordChanged +
+           fieldChanged + layoutChanged;
   }
 
  protected:
@@ -44,7 +44,6 @@ class CountingLink : public db::TDataLink {
   void LayoutChanged() override { ++layoutChanged; }
   void UpdateData() override { ++updateData; }
   void CheckBrowseMode() override { ++checkBrowse; }
-
 };
 
 }  // namespace dbtest

@@ -40,13 +40,13 @@ TEST_P(EncodeDateTest, CountsDaysFromTheOrigin) {
   EXPECT_EQ(d, c.day);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dates, EncodeDateTest,
-    testing::Values(DateCase{1899, 12, 30, 0}, DateCase{1899, 12, 29, -1},
-                    DateCase{1900, 1, 1, 2}, DateCase{1900, 3, 1, 61},  // 1900 is no leap year
-                    DateCase{2000, 1, 1, 36526}, DateCase{2000, 2, 29, 36585},
-                    DateCase{2024, 2, 29, 45351}, DateCase{1, 1, 1, -693593},
-                    DateCase{9999, 12, 31, 2958465}));
+INSTANTIATE_TEST_SUITE_P(Dates, EncodeDateTest,
+                         testing::Values(DateCase{1899, 12, 30, 0}, DateCase{1899, 12, 29, -1},
+                                         DateCase{1900, 1, 1, 2},
+                                         DateCase{1900, 3, 1, 61},  // 1900 is no leap year
+                                         DateCase{2000, 1, 1, 36526}, DateCase{2000, 2, 29, 36585},
+                                         DateCase{2024, 2, 29, 45351}, DateCase{1, 1, 1, -693593},
+                                         DateCase{9999, 12, 31, 2958465}));
 
 TEST(DateUtils, EveryDayDecodesToItself) {
   double previous = db::EncodeDate(1599, 12, 31);
@@ -117,8 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TextDateCase{0, "30/12/1899"}, TextDateCase{45351, "29/02/2024"},
                     TextDateCase{45351.5, "29/02/2024 12:00:00"},
                     TextDateCase{45351 + 1.0 / 86400, "29/02/2024 00:00:01"},
-                    TextDateCase{-1.25, "29/12/1899 06:00:00"},
-                    TextDateCase{-693593, "01/01/0001"},
+                    TextDateCase{-1.25, "29/12/1899 06:00:00"}, TextDateCase{-693593, "01/01/0001"},
                     TextDateCase{2958465 + 86399.0 / 86400, "31/12/9999 23:59:59"}));
 
 TEST(DateUtils, DateTimeTextUsesTheSeparators) {
@@ -138,16 +137,14 @@ struct ReadCase {
 class StrToDateTimeTest : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(StrToDateTimeTest, ReadsTheForms) {
-  EXPECT_NEAR(db::StrToDateTime(GetParam().text), GetParam().value, kMsec / 10)
-      << GetParam().text;
+  EXPECT_NEAR(db::StrToDateTime(GetParam().text), GetParam().value, kMsec / 10) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, StrToDateTimeTest,
     testing::Values(ReadCase{"29/02/2024", 45351}, ReadCase{"1/2/2024", 45323},
                     ReadCase{" 29/02/2024 12:30 ", 45351 + 12.5 / 24},
-                    ReadCase{"2024-02-29", 45351},
-                    ReadCase{"2024-02-29 12:00:00", 45351.5},
+                    ReadCase{"2024-02-29", 45351}, ReadCase{"2024-02-29 12:00:00", 45351.5},
                     ReadCase{"2024-02-29T12:00", 45351.5},
                     ReadCase{"2024-02-29 12:00:00.123456", 45351.5 + 123 * kMsec},
                     ReadCase{"2024-02-29 12:00:00.9996", 45351.5 + 999 * kMsec},
@@ -170,15 +167,16 @@ TEST_P(FloatToStrTest, WritesTheShortestGeneralForm) {
   EXPECT_EQ(db::FloatToStr(GetParam().value), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, FloatToStrTest,
-    testing::Values(FloatCase{0, "0"}, FloatCase{-0.0, "0"}, FloatCase{1, "1"},
-                    FloatCase{-1.5, "-1.5"}, FloatCase{0.1, "0.1"}, FloatCase{0.1 + 0.2, "0.3"},
-                    FloatCase{1.0 / 3, "0.333333333333333"},
-                    FloatCase{123456789012345.0, "123456789012345"}, FloatCase{1e15, "1E15"},
-                    FloatCase{0.0001, "0.0001"}, FloatCase{0.00001, "1E-5"},
-                    FloatCase{-2.5e-10, "-2.5E-10"}, FloatCase{1e300, "1E300"},
-                    FloatCase{1234567.891, "1234567.891"}));
+INSTANTIATE_TEST_SUITE_P(Values, FloatToStrTest,
+                         testing::Values(FloatCase{0, "0"}, FloatCase{-0.0, "0"}, FloatCase{1, "1"},
+                                         FloatCase{-1.5, "-1.5"}, FloatCase{0.1, "0.1"},
+                                         FloatCase{0.1 + 0.2, "0.3"},
+                                         FloatCase{1.0 / 3, "0.333333333333333"},
+                                         FloatCase{123456789012345.0, "123456789012345"},
+                                         FloatCase{1e15, "1E15"}, FloatCase{0.0001, "0.0001"},
+                                         FloatCase{0.00001, "1E-5"},
+                                         FloatCase{-2.5e-10, "-2.5E-10"}, FloatCase{1e300, "1E300"},
+                                         FloatCase{1234567.891, "1234567.891"}));
 
 TEST(DateUtils, FloatTextUsesTheDecimalSeparator) {
   FormatGuard guard;
@@ -194,8 +192,8 @@ TEST(DateUtils, StrToFloatReadsNumbers) {
   EXPECT_EQ(db::StrToFloat("+2."), 2);
   EXPECT_EQ(db::StrToFloat("1E-2"), 0.01);
   EXPECT_EQ(db::StrToFloat(db::FloatToStr(0.1 + 0.2)), 0.3);
-  for (std::string text : {"", " ", "abc", "1,5", "1e", "1e+", "inf", "nan", "1.2.3", "-",
-                           "+-1", ".", "1 2", "0x10", "1e999"})
+  for (std::string text : {"", " ", "abc", "1,5", "1e", "1e+", "inf", "nan", "1.2.3", "-", "+-1",
+                           ".", "1 2", "0x10", "1e999"})
     EXPECT_THROW(db::StrToFloat(text), EConvertError) << text;
 }
 

@@ -28,51 +28,54 @@ TEST_P(EventOrder, FiresBeforeAndAfterEventsInOrder) {
       {&table.BeforeDelete, "BeforeDelete"}, {&table.AfterDelete, "AfterDelete"},
       {&table.BeforeScroll, "BeforeScroll"}, {&table.AfterScroll, "AfterScroll"},
       {&table.OnNewRecord, "OnNewRecord"}};
-  for (const auto& [event, name] : events) *event = [log, n = name](TDataSet&) { log->push_back(n); };
+  for (const auto& [event, name] : events)
+    *event = [log, n = name](TDataSet&) { log->push_back(n); };
   GetParam().action(table);
   EXPECT_EQ(*log, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EventOrder,
-    testing::Values(
-        EventCase{"AppendPost",
-                  [](TMemTable& t) {
-                    t.Append();
-                    t.FieldByName("CODE").SetAsInteger(9);
-                    t.Post();
-                  },
-                  {"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll", "BeforePost",
-                   "AfterPost"}},
-        EventCase{"EditCancel",
-                  [](TMemTable& t) {
-                    t.Edit();
-                    t.FieldByName("CODE").SetAsInteger(9);
-                    t.Cancel();
-                  },
-                  {"BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel"}},
-        EventCase{"EditThenMovePosts",
-                  [](TMemTable& t) {
-                    t.Edit();
-                    t.FieldByName("CODE").SetAsInteger(9);
-                    t.Next();
-                  },
-                  {"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost", "BeforeScroll", "AfterScroll"}},
-        EventCase{"UnchangedEditThenMoveCancels",
-                  [](TMemTable& t) {
-                    t.Edit();
-                    t.Next();
-                  },
-                  {"BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel", "BeforeScroll", "AfterScroll"}},
-        EventCase{"PostWithoutBeforePost",
-                  [](TMemTable& t) {
-                    t.Edit();
-                    t.FieldByName("CODE").SetAsInteger(9);
-                    t.PostWithoutBeforePost();
-                  },
-                  {"BeforeEdit", "AfterEdit", "AfterPost"}},
-        EventCase{"Delete", [](TMemTable& t) { t.Delete(); },
-                  {"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}}),
+    testing::Values(EventCase{"AppendPost",
+                              [](TMemTable& t) {
+                                t.Append();
+                                t.FieldByName("CODE").SetAsInteger(9);
+                                t.Post();
+                              },
+                              {"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert",
+                               "AfterScroll", "BeforePost", "AfterPost"}},
+                    EventCase{"EditCancel",
+                              [](TMemTable& t) {
+                                t.Edit();
+                                t.FieldByName("CODE").SetAsInteger(9);
+                                t.Cancel();
+                              },
+                              {"BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel"}},
+                    EventCase{"EditThenMovePosts",
+                              [](TMemTable& t) {
+                                t.Edit();
+                                t.FieldByName("CODE").SetAsInteger(9);
+                                t.Next();
+                              },
+                              {"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost", "BeforeScroll",
+                               "AfterScroll"}},
+                    EventCase{"UnchangedEditThenMoveCancels",
+                              [](TMemTable& t) {
+                                t.Edit();
+                                t.Next();
+                              },
+                              {"BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel",
+                               "BeforeScroll", "AfterScroll"}},
+                    EventCase{"PostWithoutBeforePost",
+                              [](TMemTable& t) {
+                                t.Edit();
+                                t.FieldByName("CODE").SetAsInteger(9);
+                                t.PostWithoutBeforePost();
+                              },
+                              {"BeforeEdit", "AfterEdit", "AfterPost"}},
+                    EventCase{"Delete",
+                              [](TMemTable& t) { t.Delete(); },
+                              {"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The conversion's rule: a row with a new code is marked; the apply step clears the mark
@@ -84,7 +87,8 @@ class MarkRule : public testing::Test {
     table_.AddField("NEW_TABLE_TAX", ftInteger);
     table_.AddField("MODIFY", ftSmallint);
     table_.BeforePost = [](TDataSet& ds) {
-      if (ds.FieldByName("NEW_TABLE_TAX").AsInteger() != 0) ds.FieldByName("MODIFY").SetAsInteger(1);
+      if (ds.FieldByName("NEW_TABLE_TAX").AsInteger() != 0)
+        ds.FieldByName("MODIFY").SetAsInteger(1);
     };
     table_.Open();
     table_.Append();
@@ -175,17 +179,20 @@ TEST(Editing, MisuseRaisesTheLayersErrors) {
     }
     return std::string("no error");
   };
-  EXPECT_EQ(message([&] { table.FieldByName("CODE").SetAsInteger(1); }), "Dataset not in edit or insert mode");
+  EXPECT_EQ(message([&] { table.FieldByName("CODE").SetAsInteger(1); }),
+            "Dataset not in edit or insert mode");
   EXPECT_EQ(message([&] { table.Post(); }), "Dataset not in edit or insert mode");
   table.FieldByName("NAME").SetReadOnly(true);
   table.Edit();
-  EXPECT_EQ(message([&] { table.FieldByName("NAME").SetAsString("x"); }), "Field 'NAME' cannot be modified");
+  EXPECT_EQ(message([&] { table.FieldByName("NAME").SetAsString("x"); }),
+            "Field 'NAME' cannot be modified");
   table.Cancel();
   table.FieldByName("CODE").SetRequired(true);
   table.Append();
   EXPECT_EQ(message([&] { table.Post(); }), "Field 'CODE' must have a value");
   table.Cancel();
-  EXPECT_EQ(message([&] { table.AddField("X", ftInteger); }), "Cannot perform this operation on an open dataset");
+  EXPECT_EQ(message([&] { table.AddField("X", ftInteger); }),
+            "Cannot perform this operation on an open dataset");
   table.Close();
   EXPECT_EQ(message([&] { table.Edit(); }), "Cannot perform this operation on a closed dataset");
   EXPECT_THROW(table.AddField("code", ftInteger), EDatabaseError);  // duplicate name

@@ -67,9 +67,11 @@ const LocateCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LocateRules,
-                         testing::Combine(testing::Values(Path::Direct, Path::Walk), testing::ValuesIn(kCases)),
+                         testing::Combine(testing::Values(Path::Direct, Path::Walk),
+                                          testing::ValuesIn(kCases)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param) == Path::Direct ? "Direct_" : "Walk_") +
+                           return std::string(std::get<0>(info.param) == Path::Direct ? "Direct_"
+                                                                                      : "Walk_") +
                                   std::get<1>(info.param).label;
                          });
 

@@ -70,7 +70,8 @@ void LoadThroughVariants(TMemTable& source, TMemTable& target) {
   for (source.First(); !source.Eof(); source.Next()) {
     target.Append();
     for (int i = 0; i < source.FieldCount(); ++i)
-      target.FieldByName(source.Fields()[i].FieldName()).SetAsVariant(source.Fields()[i].AsVariant());
+      target.FieldByName(source.Fields()[i].FieldName())
+          .SetAsVariant(source.Fields()[i].AsVariant());
     target.Post();
   }
 }
@@ -103,7 +104,8 @@ TEST(LoadingFromADataSet, EachRowIsModifiedAndCalculatedBeforeItsPost) {
   int calculations = 0;
   target.OnCalcFields = [&calculations](TDataSet& table) {
     ++calculations;
-    table.FieldByName("NAME_BYTES").SetAsInteger(int32_t(table.FieldByName("NAME").AsString().size()));
+    table.FieldByName("NAME_BYTES")
+        .SetAsInteger(int32_t(table.FieldByName("NAME").AsString().size()));
   };
   std::vector<int> seenBytes;
   target.BeforePost = [&seenBytes](TDataSet& table) {

@@ -36,7 +36,8 @@ const std::string kAccented40 = "Pão de Ló com açúcar e canela à moda avó"
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextWidth,
-    testing::Values(TextCase{"Short", 40, "Pão de Ló", "Pão de Ló"}, TextCase{"Cut", 5, "Pão de Ló", "Pão d"},
+    testing::Values(TextCase{"Short", 40, "Pão de Ló", "Pão de Ló"},
+                    TextCase{"Cut", 5, "Pão de Ló", "Pão d"},
                     TextCase{"AccentedFitsWhole", 40, kAccented40, kAccented40},
                     TextCase{"FortyFiveToForty", 40, kAccented40 + "12345", kAccented40},
                     TextCase{"FourByteCharacters", 2, "😀😀😀", "😀😀"}, TextCase{"Empty", 10, "", ""}),
@@ -108,7 +109,8 @@ class Loading : public testing::Test {
     for (int i = 1; i <= 3; ++i) {
       source_.Append();
       source_.FieldByName("product_code").SetAsInteger(i);
-      source_.FieldByName("product_name").SetAsString(i == 2 ? kAccented40 + "12345" : "Pão " + std::to_string(i));
+      source_.FieldByName("product_name")
+          .SetAsString(i == 2 ? kAccented40 + "12345" : "Pão " + std::to_string(i));
       source_.FieldByName("comp_modify").SetAsInteger(0);
       source_.Post();
     }
@@ -142,7 +144,8 @@ TEST_F(Loading, CopiesEveryRowByFieldName) {
 }
 
 TEST_F(Loading, ExplicitMappingAndNoBeforePost) {
-  target_.LoadFromDataSet(source_, {{"product_code", "PRODUCT_CODE"}, {"comp_modify", "MODIFY"}}, false);
+  target_.LoadFromDataSet(source_, {{"product_code", "PRODUCT_CODE"}, {"comp_modify", "MODIFY"}},
+                          false);
   EXPECT_EQ(beforePosts_, 0);
   EXPECT_EQ(target_.CellValue(2, 0), Variant(int32_t{3}));
   EXPECT_EQ(target_.CellValue(2, 3), Variant(int16_t{0}));
@@ -189,7 +192,8 @@ TEST(RandomAccess, ReadsAndWritesCellsWithoutMoving) {
   table.Append();
   table.Post();
   table.Delete();
-  EXPECT_EQ(observer.notes, (std::vector<std::string>{"changed 3", "changed 1", "inserted 5+1", "removed 5+1"}));
+  EXPECT_EQ(observer.notes,
+            (std::vector<std::string>{"changed 3", "changed 1", "inserted 5+1", "removed 5+1"}));
   EXPECT_THROW(table.CellValue(5, 0), EDatabaseError);
   EXPECT_THROW(table.SetCellValue(0, 0, Variant("x")), EConvertError);
   table.RemoveObserver(&observer);
@@ -240,7 +244,8 @@ TEST(Capacity, HundredThousandProductsWithManyTextChanges) {
   // Rewriting every name twice leaves most of the text storage unused until it is compacted.
   for (int round = 0; round < 2; ++round)
     for (int row = 0; row < kRows; ++row)
-      table.SetCellValue(row, 1, Variant("Nome " + std::to_string(round) + "/" + std::to_string(row)));
+      table.SetCellValue(row, 1,
+                         Variant("Nome " + std::to_string(round) + "/" + std::to_string(row)));
   table.Edit();
   table.FieldByName("MODIFY").SetAsInteger(1);
   table.Post();  // posting lets the store compact its texts

@@ -19,7 +19,8 @@ TEST(Navigation, WalksForwardAndBackWithEofAndBof) {
   EXPECT_EQ(table.FieldByName("CODE").AsInteger(), 5);  // Eof keeps the last record
 
   std::vector<int> backwards;
-  for (table.Last(); !table.Bof(); table.Prior()) backwards.push_back(table.FieldByName("code").AsInteger());
+  for (table.Last(); !table.Bof(); table.Prior())
+    backwards.push_back(table.FieldByName("code").AsInteger());
   EXPECT_EQ(backwards, (std::vector<int>{5, 4, 3, 2, 1}));
   EXPECT_EQ(table.RecNo(), 1);
 }
@@ -61,8 +62,12 @@ TEST(Navigation, ScrollEventsSurroundEveryMove) {
   TMemTable table;
   MakeProducts(table, DefaultProducts());
   std::vector<std::string> log;
-  table.BeforeScroll = [&](TDataSet& ds) { log.push_back("before " + ds.FieldByName("CODE").AsString()); };
-  table.AfterScroll = [&](TDataSet& ds) { log.push_back("after " + ds.FieldByName("CODE").AsString()); };
+  table.BeforeScroll = [&](TDataSet& ds) {
+    log.push_back("before " + ds.FieldByName("CODE").AsString());
+  };
+  table.AfterScroll = [&](TDataSet& ds) {
+    log.push_back("after " + ds.FieldByName("CODE").AsString());
+  };
   table.Next();
   table.Last();
   EXPECT_EQ(log, (std::vector<std::string>{"before 1", "after 2", "before 2", "after 5"}));

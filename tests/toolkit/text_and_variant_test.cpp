@@ -25,9 +25,11 @@ TEST_P(Utf8Cut, KeepsWholeCharacters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Utf8Cut,
-                         testing::Values(CutCase{"Pão de Ló", 5, "Pão d"}, CutCase{"Pão de Ló", 9, "Pão de Ló"},
-                                         CutCase{"Pão de Ló", 40, "Pão de Ló"}, CutCase{"ãé", 1, "ã"},
-                                         CutCase{"a😀b", 2, "a😀"}, CutCase{"", 3, ""}));
+                         testing::Values(CutCase{"Pão de Ló", 5, "Pão d"},
+                                         CutCase{"Pão de Ló", 9, "Pão de Ló"},
+                                         CutCase{"Pão de Ló", 40, "Pão de Ló"},
+                                         CutCase{"ãé", 1, "ã"}, CutCase{"a😀b", 2, "a😀"},
+                                         CutCase{"", 3, ""}));
 
 TEST(Utf8, CutToBytesNeverSplitsACharacter) {
   EXPECT_EQ(Utf8CutToBytes("Pão", 2), "P");  // "ã" takes bytes 2 and 3
@@ -58,18 +60,19 @@ TEST_P(VariantConversion, GivesTheTargetKind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VariantConversion,
-    testing::Values(ConvertCase{Variant("23"), TVarType::Integer, Variant(int32_t{23})},
-                    ConvertCase{Variant(" 23 "), TVarType::Integer, Variant(int32_t{23})},
-                    ConvertCase{Variant(int32_t{23}), TVarType::String, Variant("23")},
-                    ConvertCase{Variant(2.5), TVarType::Integer, Variant(int32_t{2})},  // half to even
-                    ConvertCase{Variant(3.5), TVarType::Integer, Variant(int32_t{4})},
-                    ConvertCase{Variant(int16_t{7}), TVarType::Double, Variant(7.0)},
-                    ConvertCase{Variant("1.25"), TVarType::Double, Variant(1.25)},
-                    ConvertCase{Variant(1.25), TVarType::String, Variant("1.25")},
-                    ConvertCase{Variant(TCurrency{12345}), TVarType::String, Variant("1.2345")},
-                    ConvertCase{Variant(true), TVarType::String, Variant("True")},
-                    ConvertCase{Variant::Null(), TVarType::Integer, Variant::Null()},
-                    ConvertCase{Variant(int32_t{70000}), TVarType::Integer, Variant(int32_t{70000})}));
+    testing::Values(
+        ConvertCase{Variant("23"), TVarType::Integer, Variant(int32_t{23})},
+        ConvertCase{Variant(" 23 "), TVarType::Integer, Variant(int32_t{23})},
+        ConvertCase{Variant(int32_t{23}), TVarType::String, Variant("23")},
+        ConvertCase{Variant(2.5), TVarType::Integer, Variant(int32_t{2})},  // half to even
+        ConvertCase{Variant(3.5), TVarType::Integer, Variant(int32_t{4})},
+        ConvertCase{Variant(int16_t{7}), TVarType::Double, Variant(7.0)},
+        ConvertCase{Variant("1.25"), TVarType::Double, Variant(1.25)},
+        ConvertCase{Variant(1.25), TVarType::String, Variant("1.25")},
+        ConvertCase{Variant(TCurrency{12345}), TVarType::String, Variant("1.2345")},
+        ConvertCase{Variant(true), TVarType::String, Variant("True")},
+        ConvertCase{Variant::Null(), TVarType::Integer, Variant::Null()},
+        ConvertCase{Variant(int32_t{70000}), TVarType::Integer, Variant(int32_t{70000})}));
 
 TEST(VariantConversion, FailuresRaiseConvertErrors) {
   EXPECT_THROW(VarAsType(Variant("abc"), TVarType::Integer), EConvertError);
@@ -105,12 +108,13 @@ TBcdRecord Record(int precision, int signAndPlaces, std::initializer_list<uint8_
 }
 
 TEST(PackedDecimal, UnpackTellsValidRecordsAndReadsAnyRecord) {
-  for (const RecordCase& c : {RecordCase{Record(3, 0x81, {0x12, 0x50}), true, "-12.5"},
-                              RecordCase{Record(4, 4, {0x50, 0x00}), true, "0.5"},
-                              RecordCase{Record(0, 0, {}), false, "0"},
-                              RecordCase{Record(2, 5, {0x12}), false, "0.12"},  // places cut
-                              RecordCase{Record(2, 0, {0x1A}), false, "10"},    // nibble mod 10
-                              RecordCase{Record(70, 0, {0x90}), false, "9" + std::string(63, '0')}}) {
+  for (const RecordCase& c :
+       {RecordCase{Record(3, 0x81, {0x12, 0x50}), true, "-12.5"},
+        RecordCase{Record(4, 4, {0x50, 0x00}), true, "0.5"},
+        RecordCase{Record(0, 0, {}), false, "0"},
+        RecordCase{Record(2, 5, {0x12}), false, "0.12"},  // places cut
+        RecordCase{Record(2, 0, {0x1A}), false, "10"},    // nibble mod 10
+        RecordCase{Record(70, 0, {0x90}), false, "9" + std::string(63, '0')}}) {
     TBcdDigits digits;
     EXPECT_EQ(UnpackBcd(c.record, digits), c.valid) << c.text;
     EXPECT_EQ(BcdToStr(c.record), c.text);

@@ -88,8 +88,7 @@ TEST(CommandLines, HostgenReplacesOnlyTheFilesItMade) {
   // Its own file is built again without asking; another file only when told.
   const std::string shop = FreshPath("shop") + ".sqlite";
   for (int round = 0; round < 2; ++round) {
-    const TProgramRun made =
-        RunProgram({MORVEL_HOSTGEN, "--products", "20", "--sqlite", shop});
+    const TProgramRun made = RunProgram({MORVEL_HOSTGEN, "--products", "20", "--sqlite", shop});
     EXPECT_EQ(made.Status, 0) << made.Err;
     EXPECT_TRUE(hostgen::IsBuiltHostFile(shop));
   }
@@ -115,8 +114,8 @@ class HostExecute : public testing::Test {
   TProgramRun Execute(const std::vector<std::string>& extra,
                       const std::map<std::string, std::string>& environment,
                       const std::vector<std::string>& removed = {}) {
-    std::vector<std::string> command{MORVEL_HOST, MORVEL_PLUGIN_PATH, "--execute", "0",
-                                     "--site", "0", "--params-file", paramsFile_};
+    std::vector<std::string> command{MORVEL_HOST, MORVEL_PLUGIN_PATH, "--execute", "0", "--site",
+                                     "0",         "--params-file",    paramsFile_};
     command.insert(command.end(), extra.begin(), extra.end());
     return RunProgram(command, environment, removed);
   }
@@ -128,8 +127,7 @@ TEST_F(HostExecute, AWindowNoOneCanSeeIsRefused) {
   const TProgramRun offscreen = Execute({}, {{"QT_QPA_PLATFORM", "offscreen"}});
   EXPECT_EQ(offscreen.Status, 2);
   EXPECT_NE(offscreen.Err.find("--answer-messages"), std::string::npos) << offscreen.Err;
-  const TProgramRun noDisplay =
-      Execute({}, {}, {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"});
+  const TProgramRun noDisplay = Execute({}, {}, {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"});
   EXPECT_EQ(noDisplay.Status, 2);
   EXPECT_NE(noDisplay.Err.find("no display"), std::string::npos) << noDisplay.Err;
   EXPECT_FALSE(std::filesystem::exists(database_)) << "the plugin ran";

@@ -19,7 +19,7 @@ hostgen::THostShape SmallShape() {
   shape.Products = 1200;
   shape.Families = 10;  // more than the themes: names repeat with a section number
   shape.SubFamilies = 3;
-  shape.Regions = 4;    // one past Continente, Madeira and Açores
+  shape.Regions = 4;  // one past Continente, Madeira and Açores
   return shape;
 }
 
@@ -112,7 +112,8 @@ INSTANTIATE_FOR_BOTH_DATABASES(HostGenerator);
 TEST(HostGeneratorData, TheSameShapeGivesTheSameStatements) {
   auto statements = [](const hostgen::THostShape& shape) {
     std::vector<std::string> all;
-    hostgen::GenerateHostData(shape, [&all](const std::string& statement) { all.push_back(statement); });
+    hostgen::GenerateHostData(shape,
+                              [&all](const std::string& statement) { all.push_back(statement); });
     return all;
   };
   hostgen::THostShape shape = SmallShape();
@@ -134,7 +135,8 @@ TEST(HostGeneratorData, ShapesThatCannotBeBuiltAreRefused) {
     shape.SubFamilies = c.subFamilies;
     shape.Regions = c.regions;
     EXPECT_FALSE(shape.Problem().empty());
-    EXPECT_THROW(hostgen::GenerateHostData(shape, [](const std::string&) {}), std::invalid_argument);
+    EXPECT_THROW(hostgen::GenerateHostData(shape, [](const std::string&) {}),
+                 std::invalid_argument);
   }
   EXPECT_TRUE(SmallShape().Problem().empty());
 }
@@ -145,8 +147,8 @@ TEST(HostGeneratorData, RegionsPastTheThreeTakeLowerRates) {
   EXPECT_EQ(hostgen::RegionName(4), "Região Fiscal 4");
   EXPECT_DOUBLE_EQ(hostgen::TaxRate(normal, 1), 23);
   EXPECT_DOUBLE_EQ(hostgen::TaxRate(normal, 4), 22);
-  EXPECT_DOUBLE_EQ(hostgen::TaxRate(hostgen::TaxThemes()[3], 7), 0);   // exempt stays exempt
-  EXPECT_LT(hostgen::TaxRate(hostgen::TaxThemes()[4], 1), 0);          // none on the mainland
+  EXPECT_DOUBLE_EQ(hostgen::TaxRate(hostgen::TaxThemes()[3], 7), 0);  // exempt stays exempt
+  EXPECT_LT(hostgen::TaxRate(hostgen::TaxThemes()[4], 1), 0);         // none on the mainland
 }
 
 TEST(HostGeneratorTarget, ConnectionTextAndSchemaName) {

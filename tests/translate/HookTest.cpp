@@ -42,16 +42,14 @@ std::vector<uint8_t> BytesAt(void* code, size_t count) {
   return std::vector<uint8_t>(bytes, bytes + count);
 }
 
-size_t PageSize() {
-  return static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
+size_t PageSize() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
 
 // A fresh page at hint or, failing that, at one of the following candidates.
 void* MapPageNear(uintptr_t hint, intptr_t step, int prot) {
   for (int attempt = 0; attempt < 64; ++attempt) {
     void* wanted = reinterpret_cast<void*>((hint + attempt * step) & ~(PageSize() - 1));
-    void* page = mmap(wanted, PageSize(), prot, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE,
-                      -1, 0);
+    void* page =
+        mmap(wanted, PageSize(), prot, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
     if (page == wanted) return page;
     if (page != MAP_FAILED) munmap(page, PageSize());
   }
@@ -165,7 +163,8 @@ std::vector<uint8_t> IndirectJumpStub(void* target) {
 }
 
 TEST(HookTest, FollowPatchesTheRoutineBehindAnIndirectJump) {
-  void* page = mmap(nullptr, PageSize(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* page =
+      mmap(nullptr, PageSize(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(page, MAP_FAILED);
   CodePage stub(page, IndirectJumpStub(Original()));
   const std::vector<uint8_t> stubBytes = BytesAt(stub.Address(), 14);
@@ -220,9 +219,7 @@ struct AssertionCase {
   const char* message;
 };
 
-void PrintTo(const AssertionCase& c, std::ostream* os) {
-  *os << c.name;
-}
+void PrintTo(const AssertionCase& c, std::ostream* os) { *os << c.name; }
 
 const AssertionCase kAssertionCases[] = {
     {"Enable", &THook::Enable,

@@ -13,14 +13,10 @@ namespace {
 // Given out of order on purpose: the dictionary keeps them in lookup order.
 std::vector<TQuenEntry> SeveralEntries() {
   return {
-      {"Sair", "", "Exit"},
-      {"Aplicar", "", "Apply"},
-      {"Cancelar", "", "Cancel"},
-      {"Pré-visualização", "", "Preview"},
-      {"Fechar", "", "Close"},
-      {"Zona fiscal", "", "Fiscal region"},
-      {"Sair", "Menu", "Quit"},
-      {"Gravar", "", ""},
+      {"Sair", "", "Exit"},          {"Aplicar", "", "Apply"},
+      {"Cancelar", "", "Cancel"},    {"Pré-visualização", "", "Preview"},
+      {"Fechar", "", "Close"},       {"Zona fiscal", "", "Fiscal region"},
+      {"Sair", "Menu", "Quit"},      {"Gravar", "", ""},
       {"IVA Mesa", "", "Table VAT"},
   };
 }
@@ -32,9 +28,7 @@ struct LookupCase {
   const char* expected;
 };
 
-void PrintTo(const LookupCase& c, std::ostream* os) {
-  *os << c.name;
-}
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
 
 const LookupCase kLookupCases[] = {
     {"FirstEntry", "Aplicar", "", "Apply"},

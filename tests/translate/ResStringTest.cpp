@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "DictionaryFixture.h"
 #include "QuenTranslate/ResString.h"
 #include "QuenTranslate/ResStringLoader.h"
 #include "QuenTranslate/TranslatedResString.h"
-#include "DictionaryFixture.h"
 
 namespace {
 const std::string kLongText = std::string(4095, 'a') + "ção";  // "ç" spans bytes 4095 and 4096

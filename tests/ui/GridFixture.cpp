@@ -21,7 +21,8 @@ class TUiEnvironment : public testing::Environment {
   std::unique_ptr<QApplication> application_;
 };
 
-[[maybe_unused]] testing::Environment* const environment = testing::AddGlobalTestEnvironment(new TUiEnvironment);
+[[maybe_unused]] testing::Environment* const environment =
+    testing::AddGlobalTestEnvironment(new TUiEnvironment);
 
 }  // namespace
 
@@ -36,7 +37,8 @@ void GridTest::SetUp() {
   // The conversion's rule: a row with a new tax is marked.
   products.BeforePost = [this](db::TDataSet& table) {
     ++beforePosts;
-    const int newTax = table.FieldByName("NEW_TABLE_TAX").AsInteger() + table.FieldByName("NEW_DIRECT_TAX").AsInteger();
+    const int newTax = table.FieldByName("NEW_TABLE_TAX").AsInteger() +
+                       table.FieldByName("NEW_DIRECT_TAX").AsInteger();
     if (newTax != 0) table.FieldByName("MODIFY").SetAsInteger(1);
   };
   grid = MakeGrid();
@@ -62,11 +64,14 @@ int GridTest::Col(const std::string& field) const {
   return column ? column->Index() : -1;
 }
 
-QModelIndex GridTest::Cell(int tableRow, const std::string& field) const { return grid->ViewIndex(tableRow, Col(field)); }
+QModelIndex GridTest::Cell(int tableRow, const std::string& field) const {
+  return grid->ViewIndex(tableRow, Col(field));
+}
 
 int GridTest::RowOf(int code) const {
   for (int row = 0; row < products.RowCount(); ++row)
-    if (db::VarToInt(products.CellValue(row, products.FieldByName("PRODUCT_CODE").Index())) == code) return row;
+    if (db::VarToInt(products.CellValue(row, products.FieldByName("PRODUCT_CODE").Index())) == code)
+      return row;
   return -1;
 }
 

@@ -8,10 +8,10 @@ namespace uitest {
 
 const std::vector<TProduct>& DefaultProducts() {
   static const std::vector<TProduct> rows = {
-      {101, "Agua", "Bebidas", 0.80, 0, -1},      {102, "Sumo", "Bebidas", 1.50, 0, 0},
-      {103, "Café", "Bebidas", 0.70, 0, 0},       {201, "Bifana", "Pratos", 3.50, 0, -1},
-      {202, "Prego", "Pratos", 4.00, 0, 0},       {203, "Arroz", "Pratos", 2.00, 0, 0},
-      {301, "Pudim", "Sobremesas", 2.20, 0, 0},   {302, "Mousse", "Sobremesas", 2.40, 0, 0},
+      {101, "Agua", "Bebidas", 0.80, 0, -1},    {102, "Sumo", "Bebidas", 1.50, 0, 0},
+      {103, "Café", "Bebidas", 0.70, 0, 0},     {201, "Bifana", "Pratos", 3.50, 0, -1},
+      {202, "Prego", "Pratos", 4.00, 0, 0},     {203, "Arroz", "Pratos", 2.00, 0, 0},
+      {301, "Pudim", "Sobremesas", 2.20, 0, 0}, {302, "Mousse", "Sobremesas", 2.40, 0, 0},
   };
   return rows;
 }

@@ -23,17 +23,19 @@ TEST_F(ColumnListTest, ListsEveryColumnOnceWithItsVisibility) {
 }
 
 TEST_F(ColumnListTest, EntriesAlikeAreToldApartByListCaptionBandAndField) {
-  grid->AddColumn("NEW_TABLE_TAX", "Artigo", 1);  // the caption of a column of "Actual"
+  grid->AddColumn("NEW_TABLE_TAX", "Artigo", 1);              // the caption of a column of "Actual"
   grid->AddColumn("PRICE", QString::fromUtf8("Família"), 0);  // twice in one band
-  grid->AddColumn("PRICE", QString::fromUtf8("Preço"), 0).SetListCaption(QString::fromUtf8("Preço (código)"));
+  grid->AddColumn("PRICE", QString::fromUtf8("Preço"), 0)
+      .SetListCaption(QString::fromUtf8("Preço (código)"));
   QListWidget* list = grid->ShowQuickColumnList()->findChild<QListWidget*>("Columns");
   QStringList texts;
   for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
   ASSERT_EQ(texts.size(), grid->ColumnCount());
   EXPECT_EQ(texts.removeDuplicates(), 0) << texts.join(" | ").toStdString();
-  for (const char* entry : {"Artigo — Actual", "Artigo — Novo", "Família (FAMILY_NAME)", "Família (PRICE)", "Preço",
-                            "Preço (código)", "IVA Mesa"})
-    EXPECT_TRUE(texts.contains(QString::fromUtf8(entry))) << entry << ": " << texts.join(" | ").toStdString();
+  for (const char* entry : {"Artigo — Actual", "Artigo — Novo", "Família (FAMILY_NAME)",
+                            "Família (PRICE)", "Preço", "Preço (código)", "IVA Mesa"})
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(entry)))
+        << entry << ": " << texts.join(" | ").toStdString();
 }
 
 TEST_F(ColumnListTest, TickingShowsAndUntickingHidesAtOnce) {
@@ -46,7 +48,8 @@ TEST_F(ColumnListTest, TickingShowsAndUntickingHidesAtOnce) {
   QTest::keyClick(list, Qt::Key_Space);
   EXPECT_TRUE(grid->ColumnByField("PRODUCT_CODE")->Visible());
   EXPECT_FALSE(grid->View()->isColumnHidden(grid->ColumnByField("PRODUCT_CODE")->Index()));
-  EXPECT_NE(grid->SaveLayout().find("\"field\":\"FAMILY_NAME\",\"visible\":false"), std::string::npos);
+  EXPECT_NE(grid->SaveLayout().find("\"field\":\"FAMILY_NAME\",\"visible\":false"),
+            std::string::npos);
 }
 
 TEST_F(ColumnListTest, HidingTheFocusedColumnMovesTheFocusToAnotherFocusableOne) {

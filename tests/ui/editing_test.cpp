@@ -26,7 +26,10 @@ class EditingTest : public GridTest {
     option.initFrom(grid->View());
     option.rect = grid->View()->visualRect(Cell(tableRow, "MODIFY"));
     option.features = QStyleOptionViewItem::HasCheckIndicator;
-    return grid->View()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid->View()).center();
+    return grid->View()
+        ->style()
+        ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid->View())
+        .center();
   }
 
   void ClickCheckBox(int code) {
@@ -72,7 +75,8 @@ TEST_F(EditingTest, UncheckingARowWithANewTaxIsUndoneByTheBeforePostRule) {
   ASSERT_EQ(db::VarToInt(Value(202, "MODIFY")), 1);
   ClickCheckBox(202);
   EXPECT_EQ(db::VarToInt(Value(202, "MODIFY")), 1);
-  EXPECT_EQ(grid->View()->model()->data(Cell(RowOf(202), "MODIFY"), Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(grid->View()->model()->data(Cell(RowOf(202), "MODIFY"), Qt::CheckStateRole).toInt(),
+            Qt::Checked);
 }
 
 TEST_F(EditingTest, SpaceOnTheFocusedCheckBoxTogglesIt) {
@@ -96,9 +100,11 @@ TEST_F(EditingTest, TaxDropDownListsTheNamesWithoutHeaderAndPostsTheChosenCode) 
   EXPECT_EQ(db::VarToInt(Value(203, "NEW_TABLE_TAX")), 3) << "the code is stored";
   EXPECT_EQ(db::VarToInt(Value(203, "MODIFY")), 1) << "the before-post rule ran";
   EXPECT_EQ(products.State(), db::dsBrowse);
-  EXPECT_EQ(grid->View()->model()->data(Cell(RowOf(203), "NEW_TABLE_TAX")).toString(), "Normal 23%");
+  EXPECT_EQ(grid->View()->model()->data(Cell(RowOf(203), "NEW_TABLE_TAX")).toString(),
+            "Normal 23%");
   Settle();
-  EXPECT_EQ(grid->View()->findChild<ui::TLookupEditor*>("LookupEditor"), nullptr) << "the editor closed";
+  EXPECT_EQ(grid->View()->findChild<ui::TLookupEditor*>("LookupEditor"), nullptr)
+      << "the editor closed";
 }
 
 TEST_F(EditingTest, TheDropDownsEmptyEntryClearsTheCodeAndTheMarkFollowsTheRule) {
@@ -157,7 +163,8 @@ TEST_F(EditingTest, WithoutImmediatePostAnEditWaitsUntilTheRowIsLeft) {
   ASSERT_TRUE(grid->View()->model()->setData(Cell(RowOf(102), "NEW_TABLE_TAX"), 2));
   EXPECT_EQ(products.State(), db::dsEdit);
   EXPECT_TRUE(Value(102, "NEW_TABLE_TAX").IsNull()) << "not stored yet";
-  EXPECT_EQ(grid->View()->model()->data(Cell(RowOf(102), "NEW_TABLE_TAX")).toString(), "Reduzida 6%")
+  EXPECT_EQ(grid->View()->model()->data(Cell(RowOf(102), "NEW_TABLE_TAX")).toString(),
+            "Reduzida 6%")
       << "the grid shows the pending value";
   grid->View()->setFocus();
   QTest::keyClick(grid->View(), Qt::Key_Down);

@@ -39,10 +39,12 @@ TEST_F(FilterBarTest, SaysWhatIsInForceAndIsHiddenOtherwise) {
   };
   const TCase cases[] = {
       {{QSet<QString>{"Bebidas"}, QString()}, "Filtro: Família = Bebidas"},
-      {{QSet<QString>{"Pratos", "Bebidas", ""}, QString()}, "Filtro: Família = (Vazios), Bebidas, Pratos"},
+      {{QSet<QString>{"Pratos", "Bebidas", ""}, QString()},
+       "Filtro: Família = (Vazios), Bebidas, Pratos"},
       {{QSet<QString>{"a", "b", "c", "d"}, QString()}, "Filtro: Família = 4 valores"},
       {{std::nullopt, "beb"}, "Filtro: Família contém \"beb\""},
-      {{QSet<QString>{"Bebidas", "Pratos", "Sobremesas"}, QString()}, "Filtro: Família = Bebidas, Pratos, Sobremesas"},
+      {{QSet<QString>{"Bebidas", "Pratos", "Sobremesas"}, QString()},
+       "Filtro: Família = Bebidas, Pratos, Sobremesas"},
   };
   Settle();
   EXPECT_TRUE(bar->isHidden());
@@ -65,7 +67,9 @@ TEST_F(FilterBarTest, ALayoutsFilterAndGroupingShowAndEachGoesInOneClick) {
   grid->ApplyLayout(other->SaveLayout());
   Settle();
   ASSERT_FALSE(bar->isHidden());
-  EXPECT_EQ(bar->Text(), QString::fromUtf8("Filtro: Família = Pratos · Artigo contém \"u\"   |   Agrupado por Família"));
+  EXPECT_EQ(bar->Text(),
+            QString::fromUtf8(
+                "Filtro: Família = Pratos · Artigo contém \"u\"   |   Agrupado por Família"));
   EXPECT_EQ(grid->ShownRows().size(), 0u);
 
   ClickButton("BTN_ClearFilter");

@@ -63,7 +63,8 @@ TEST_F(FilterPopupTest, AllTicksOrUnticksEveryValueListed) {
   EXPECT_EQ(all->checkState(), Qt::Unchecked);
   all->click();
   EXPECT_EQ(Item(popup, "Bebidas")->checkState(), Qt::Checked);
-  EXPECT_EQ(Item(popup, "Pratos")->checkState(), Qt::Checked) << "values not listed keep their tick";
+  EXPECT_EQ(Item(popup, "Pratos")->checkState(), Qt::Checked)
+      << "values not listed keep their tick";
 }
 
 TEST_F(FilterPopupTest, OnlyThisValueFiltersByItAloneAtOnce) {
@@ -76,7 +77,8 @@ TEST_F(FilterPopupTest, OnlyThisValueFiltersByItAloneAtOnce) {
   QTest::mouseClick(only, Qt::LeftButton);
   Settle();
   EXPECT_EQ(ShownCodes(), (Codes{301, 302}));
-  EXPECT_EQ(grid->findChild<ui::TGridFilterPopup*>("FilterPopup"), nullptr) << "the drop-down closed";
+  EXPECT_EQ(grid->findChild<ui::TGridFilterPopup*>("FilterPopup"), nullptr)
+      << "the drop-down closed";
 
   // A double click does the same, whatever was ticked or typed before.
   popup = Open("FAMILY_NAME");

@@ -26,7 +26,8 @@ TEST_F(FocusTest, ClickingAReadOnlyCellFocusesItsRowButNotTheColumn) {
   QTest::mouseClick(viewport(), Qt::LeftButton, {}, CellCenter(RowOf(301), "PRODUCT_NAME"));
   EXPECT_EQ(grid->FocusedRow(), RowOf(301));
   EXPECT_EQ(grid->FocusedFieldName(), "NEW_DIRECT_TAX") << "the focused column stays";
-  EXPECT_EQ(products.FieldByName("PRODUCT_CODE").AsInteger(), 301) << "the record follows the focus";
+  EXPECT_EQ(products.FieldByName("PRODUCT_CODE").AsInteger(), 301)
+      << "the record follows the focus";
   products.Edit();
   products.FieldByName("NEW_DIRECT_TAX").SetAsInteger(2);
   EXPECT_EQ(db::VarToInt(grid->FocusedValue()), 2) << "the pending value";

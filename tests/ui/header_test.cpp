@@ -25,14 +25,16 @@ TEST_F(HeaderTest, BandsTakeARowAboveTheColumnCaptions) {
   EXPECT_TRUE(grid->Band(1).Bold());
   ui::TDataGrid plain;
   plain.AddColumn("PRODUCT_NAME", "Artigo");
-  EXPECT_EQ(header()->sizeHint().height(), plain.Header()->sizeHint().height() + header()->BandRowHeight());
+  EXPECT_EQ(header()->sizeHint().height(),
+            plain.Header()->sizeHint().height() + header()->BandRowHeight());
   EXPECT_GT(header()->BandRowHeight(), 0);
 }
 
 TEST_F(HeaderTest, BandRowIsPaintedInTheBandsColourOverItsColumns) {
   const QImage image = header()->grab().toImage();
   const int y = header()->BandRowHeight() / 2;
-  const int actualX = header()->sectionViewportPosition(grid->ColumnByField("PRODUCT_NAME")->Index()) + 4;
+  const int actualX =
+      header()->sectionViewportPosition(grid->ColumnByField("PRODUCT_NAME")->Index()) + 4;
   const int novoX = header()->sectionViewportPosition(grid->ColumnByField("MODIFY")->Index()) + 4;
   const qreal ratio = image.devicePixelRatio();
   EXPECT_EQ(image.pixelColor(int(actualX * ratio), int(y * ratio)), QColor(192, 220, 192));
@@ -54,8 +56,9 @@ TEST_F(HeaderTest, AColumnMovedIntoAnotherBandGoesBack) {
 TEST_F(HeaderTest, AColumnMovesFreelyInsideItsBand) {
   const int price = header()->visualIndex(grid->ColumnByField("PRICE")->Index());
   header()->moveSection(price, 1);
-  EXPECT_EQ(VisualFields(), (std::vector<std::string>{"PRODUCT_CODE", "PRICE", "PRODUCT_NAME", "FAMILY_NAME",
-                                                      "NEW_TABLE_TAX", "NEW_DIRECT_TAX", "MODIFY"}));
+  EXPECT_EQ(VisualFields(),
+            (std::vector<std::string>{"PRODUCT_CODE", "PRICE", "PRODUCT_NAME", "FAMILY_NAME",
+                                      "NEW_TABLE_TAX", "NEW_DIRECT_TAX", "MODIFY"}));
   EXPECT_TRUE(header()->BandsKeepTheirColumns());
 }
 

@@ -29,8 +29,10 @@ class LayoutTest : public GridTest {
   static std::string State(const ui::TDataGrid& target) {
     std::string state = target.SaveLayout();
     for (int column : target.VisualColumnOrder())
-      state += "|" + target.Column(column).FieldName() + (target.View()->isColumnHidden(column) ? "-" : "+") +
-               std::to_string(target.Column(column).Visible() ? target.Header()->sectionSize(column) : 0);
+      state += "|" + target.Column(column).FieldName() +
+               (target.View()->isColumnHidden(column) ? "-" : "+") +
+               std::to_string(target.Column(column).Visible() ? target.Header()->sectionSize(column)
+                                                              : 0);
     return state;
   }
 };
@@ -108,13 +110,16 @@ TEST_F(LayoutTest, AnUnreadableLayoutFileEntryLeavesTheGridAsItWas) {
   xml.write(text.toUtf8());
   xml.close();
   const std::string before = State(*grid);
-  EXPECT_THROW(settings::RestoreGridLayout(*grid, "PLG_MORVEL_MAIN", file), settings::ESettingsError);
+  EXPECT_THROW(settings::RestoreGridLayout(*grid, "PLG_MORVEL_MAIN", file),
+               settings::ESettingsError);
   EXPECT_EQ(State(*grid), before);
 }
 
 TEST_F(LayoutTest, ColumnsTheLayoutDoesNotNameKeepTheirPlaceAndUnknownOnesAreIgnored) {
   ui::TGridLayoutState state;
-  state.Columns = {{"FAMILY_NAME", 90, true}, {"GONE", 50, false}, {"PRODUCT_NAME", 80, true},
+  state.Columns = {{"FAMILY_NAME", 90, true},
+                   {"GONE", 50, false},
+                   {"PRODUCT_NAME", 80, true},
                    {"MODIFY", 0, false}};
   state.SortField = "GONE";
   state.Filters["GONE"] = {std::nullopt, "x"};
@@ -122,8 +127,9 @@ TEST_F(LayoutTest, ColumnsTheLayoutDoesNotNameKeepTheirPlaceAndUnknownOnesAreIgn
   grid->ApplyLayout(ui::WriteGridLayout(state));
   std::vector<std::string> fields;
   for (int column : grid->VisualColumnOrder()) fields.push_back(grid->Column(column).FieldName());
-  EXPECT_EQ(fields, (std::vector<std::string>{"PRODUCT_CODE", "FAMILY_NAME", "PRODUCT_NAME", "PRICE",
-                                              "NEW_TABLE_TAX", "NEW_DIRECT_TAX", "MODIFY"}));
+  EXPECT_EQ(fields,
+            (std::vector<std::string>{"PRODUCT_CODE", "FAMILY_NAME", "PRODUCT_NAME", "PRICE",
+                                      "NEW_TABLE_TAX", "NEW_DIRECT_TAX", "MODIFY"}));
   EXPECT_TRUE(grid->ColumnByField("PRICE")->Visible()) << "not named: as it was";
   EXPECT_FALSE(grid->ColumnByField("MODIFY")->Visible());
   EXPECT_EQ(grid->SortField(), "");

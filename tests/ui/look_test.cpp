@@ -43,10 +43,12 @@ TEST_F(GridLookTest, ANarrowCaptionEndsInAnEllipsisAndShowsWholeInItsTooltip) {
 
 TEST_F(GridLookTest, ACutCellShowsItsWholeTextInATooltipAndAWholeOneNone) {
   const int row = RowOf(101);
-  const QString name = grid->View()->model()->data(grid->ViewIndex(row, Col("PRODUCT_NAME"))).toString();
+  const QString name =
+      grid->View()->model()->data(grid->ViewIndex(row, Col("PRODUCT_NAME"))).toString();
   ASSERT_FALSE(name.isEmpty());
   EXPECT_EQ(ToolTipAt(grid->View()->viewport(), CellCenter(row, "PRODUCT_NAME")), "");
-  grid->ColumnByField("PRODUCT_NAME")->SetWidth(grid->View()->fontMetrics().horizontalAdvance(name) / 2);
+  grid->ColumnByField("PRODUCT_NAME")
+      ->SetWidth(grid->View()->fontMetrics().horizontalAdvance(name) / 2);
   Settle();
   EXPECT_EQ(ToolTipAt(grid->View()->viewport(), CellCenter(row, "PRODUCT_NAME")), name);
 }
@@ -63,7 +65,8 @@ TEST_F(GridLookTest, FittedWidthsShowEveryCaptionAndTaxNameWhole) {
     ui::TLookupList* taxes = grid->Column(column).Lookup();
     if (!taxes) continue;
     for (const ui::TLookupList::TItem& tax : taxes->Items())
-      EXPECT_LT(metrics.horizontalAdvance(tax.Text), header->sectionSize(column)) << tax.Text.toStdString();
+      EXPECT_LT(metrics.horizontalAdvance(tax.Text), header->sectionSize(column))
+          << tax.Text.toStdString();
   }
 }
 

@@ -23,7 +23,8 @@ class ModelTest : public GridTest {
 TEST_F(ModelTest, OneRowPerTableRowAndOneColumnPerGridColumnInTheGridsOrder) {
   EXPECT_EQ(model().rowCount(), 8);
   ASSERT_EQ(model().columnCount(), 7);
-  const char* fields[] = {"PRODUCT_CODE", "PRODUCT_NAME", "FAMILY_NAME", "PRICE", "NEW_TABLE_TAX", "NEW_DIRECT_TAX", "MODIFY"};
+  const char* fields[] = {"PRODUCT_CODE",  "PRODUCT_NAME",   "FAMILY_NAME", "PRICE",
+                          "NEW_TABLE_TAX", "NEW_DIRECT_TAX", "MODIFY"};
   for (int c = 0; c < 7; ++c) {
     EXPECT_EQ(model().headerData(c, Qt::Horizontal, ui::FieldNameRole).toString(), fields[c]);
     EXPECT_EQ(model().headerData(c, Qt::Horizontal, ui::BandRole).toInt(), c < 4 ? 0 : 1);
@@ -40,16 +41,20 @@ TEST_F(ModelTest, DisplayShowsTheFieldTextAndEditGivesTheStoredValue) {
 }
 
 TEST_F(ModelTest, LookupColumnStoresTheCodeAndShowsTheNameOfTheListRow) {
-  products.SetCellValue(RowOf(102), products.FieldByName("NEW_TABLE_TAX").Index(), db::Variant(int32_t(3)));
-  products.SetCellValue(RowOf(103), products.FieldByName("NEW_TABLE_TAX").Index(), db::Variant(int32_t(99)));
+  products.SetCellValue(RowOf(102), products.FieldByName("NEW_TABLE_TAX").Index(),
+                        db::Variant(int32_t(3)));
+  products.SetCellValue(RowOf(103), products.FieldByName("NEW_TABLE_TAX").Index(),
+                        db::Variant(int32_t(99)));
   EXPECT_EQ(Data(102, "NEW_TABLE_TAX", Qt::DisplayRole).toString(), "Normal 23%");
   EXPECT_EQ(Data(102, "NEW_TABLE_TAX", Qt::EditRole).toInt(), 3);
-  EXPECT_EQ(Data(103, "NEW_TABLE_TAX", Qt::DisplayRole).toString(), "") << "a code the list lacks shows blank";
+  EXPECT_EQ(Data(103, "NEW_TABLE_TAX", Qt::DisplayRole).toString(), "")
+      << "a code the list lacks shows blank";
   EXPECT_EQ(Data(101, "NEW_TABLE_TAX", Qt::DisplayRole).toString(), "");
 }
 
 TEST_F(ModelTest, LookupListIsReadAgainWhenItsDatasetChangesAndKeepsItsPosition) {
-  products.SetCellValue(RowOf(102), products.FieldByName("NEW_TABLE_TAX").Index(), db::Variant(int32_t(5)));
+  products.SetCellValue(RowOf(102), products.FieldByName("NEW_TABLE_TAX").Index(),
+                        db::Variant(int32_t(5)));
   EXPECT_EQ(Data(102, "NEW_TABLE_TAX", Qt::DisplayRole).toString(), "");
   taxes.Locate("CODE", db::Variant(int32_t(3)));
   QSignalSpy changed(&model(), &QAbstractItemModel::dataChanged);
@@ -62,11 +67,13 @@ TEST_F(ModelTest, LookupListIsReadAgainWhenItsDatasetChangesAndKeepsItsPosition)
   EXPECT_EQ(Data(102, "NEW_TABLE_TAX", Qt::DisplayRole).toString(), "Especial");
   EXPECT_EQ(taxes.FieldByName("CODE").AsInteger(), 3) << "reading the list kept the list's record";
   taxes.Close();
-  EXPECT_EQ(Data(102, "NEW_TABLE_TAX", Qt::DisplayRole).toString(), "") << "a closed list shows nothing";
+  EXPECT_EQ(Data(102, "NEW_TABLE_TAX", Qt::DisplayRole).toString(), "")
+      << "a closed list shows nothing";
 }
 
 TEST_F(ModelTest, CheckBoxColumnShowsOneAsCheckedAndZeroOrEmptyAsUnchecked) {
-  products.SetCellValue(RowOf(103), products.FieldByName("MODIFY").Index(), db::Variant(int16_t(1)));
+  products.SetCellValue(RowOf(103), products.FieldByName("MODIFY").Index(),
+                        db::Variant(int16_t(1)));
   EXPECT_EQ(Data(103, "MODIFY", Qt::CheckStateRole).toInt(), Qt::Checked);
   EXPECT_EQ(Data(102, "MODIFY", Qt::CheckStateRole).toInt(), Qt::Unchecked);
   EXPECT_EQ(Data(101, "MODIFY", Qt::CheckStateRole).toInt(), Qt::Unchecked) << "empty";
@@ -75,7 +82,8 @@ TEST_F(ModelTest, CheckBoxColumnShowsOneAsCheckedAndZeroOrEmptyAsUnchecked) {
 }
 
 TEST_F(ModelTest, ReadOnlyCellsAreShadedAndNotEditable) {
-  EXPECT_EQ(Data(101, "PRODUCT_NAME", Qt::BackgroundRole).value<QColor>(), QColor(192, 220, 192).darker(110));
+  EXPECT_EQ(Data(101, "PRODUCT_NAME", Qt::BackgroundRole).value<QColor>(),
+            QColor(192, 220, 192).darker(110));
   EXPECT_FALSE(Data(101, "NEW_TABLE_TAX", Qt::BackgroundRole).isValid());
   const QModelIndex name = model().index(0, Col("PRODUCT_NAME"));
   EXPECT_FALSE(model().flags(name) & Qt::ItemIsEditable);
@@ -114,7 +122,8 @@ TEST_F(ModelTest, ARowColourGoesOverTheSilverAndTheBand) {
   model().RowColor = [marked](int row) { return row == marked ? QColor(255, 200, 200) : QColor(); };
   EXPECT_EQ(Data(202, "PRODUCT_NAME", Qt::BackgroundRole).value<QColor>(), QColor(255, 200, 200));
   EXPECT_EQ(Data(202, "MODIFY", Qt::BackgroundRole).value<QColor>(), QColor(255, 200, 200));
-  EXPECT_EQ(Data(201, "PRODUCT_NAME", Qt::BackgroundRole).value<QColor>(), QColor(192, 220, 192).darker(110));
+  EXPECT_EQ(Data(201, "PRODUCT_NAME", Qt::BackgroundRole).value<QColor>(),
+            QColor(192, 220, 192).darker(110));
 }
 
 TEST_F(ModelTest, RowNoticesReachTheModelOneByOneAndAsOneResetWhileSuspended) {

@@ -29,15 +29,21 @@ class OrderTest : public GridTest {
   std::vector<std::string> Groups() const {
     std::vector<std::string> captions;
     QAbstractItemModel* model = grid->View()->model();
-    for (int row = 0; row < model->rowCount(); ++row) captions.push_back(model->index(row, 0).data().toString().toStdString());
+    for (int row = 0; row < model->rowCount(); ++row)
+      captions.push_back(model->index(row, 0).data().toString().toStdString());
     return captions;
   }
 };
 
 TEST_F(OrderTest, TextsSortInPortugueseOrderWithEmptyCellsAtOneEnd) {
-  StoreAll("PRODUCT_NAME", {{101, db::Variant("banana")}, {102, db::Variant("Águas")}, {103, db::Variant("abacate")},
-                            {201, db::Variant("Zebra")}, {202, db::Variant("água")}, {203, db::Variant::Null()},
-                            {301, db::Variant("zebra")}, {302, db::Variant("Ábaco")}});
+  StoreAll("PRODUCT_NAME", {{101, db::Variant("banana")},
+                            {102, db::Variant("Águas")},
+                            {103, db::Variant("abacate")},
+                            {201, db::Variant("Zebra")},
+                            {202, db::Variant("água")},
+                            {203, db::Variant::Null()},
+                            {301, db::Variant("zebra")},
+                            {302, db::Variant("Ábaco")}});
   grid->SetSort("PRODUCT_NAME", Qt::AscendingOrder);
   // Accents and case after the letters: "Águas" among the A's, lower case before upper.
   const Codes ascending{203, 103, 302, 202, 102, 101, 301, 201};
@@ -45,15 +51,21 @@ TEST_F(OrderTest, TextsSortInPortugueseOrderWithEmptyCellsAtOneEnd) {
   grid->SetSort("PRODUCT_NAME", Qt::DescendingOrder);
   EXPECT_EQ(ShownCodes(), Codes(ascending.rbegin(), ascending.rend())) << "the empty name last";
   const QStringList texts = grid->SortFilterProxy()->DistinctTexts(Col("PRODUCT_NAME"));
-  EXPECT_EQ(texts, (QStringList{"", "abacate", QString::fromUtf8("Ábaco"), QString::fromUtf8("água"),
-                                QString::fromUtf8("Águas"), "banana", "zebra", "Zebra"}))
+  EXPECT_EQ(texts,
+            (QStringList{"", "abacate", QString::fromUtf8("Ábaco"), QString::fromUtf8("água"),
+                         QString::fromUtf8("Águas"), "banana", "zebra", "Zebra"}))
       << "the filter's list in the same order";
 }
 
 TEST_F(OrderTest, NumbersSortAsNumbersAndEqualValuesKeepTheTableOrder) {
-  StoreAll("PRICE", {{101, db::Variant(10.0)}, {102, db::Variant(9.0)}, {103, db::Variant(100.0)},
-                     {201, db::Variant::Null()}, {202, db::Variant(2.5)}, {203, db::Variant(9.0)},
-                     {301, db::Variant(1000.0)}, {302, db::Variant(0.5)}});
+  StoreAll("PRICE", {{101, db::Variant(10.0)},
+                     {102, db::Variant(9.0)},
+                     {103, db::Variant(100.0)},
+                     {201, db::Variant::Null()},
+                     {202, db::Variant(2.5)},
+                     {203, db::Variant(9.0)},
+                     {301, db::Variant(1000.0)},
+                     {302, db::Variant(0.5)}});
   grid->SetSort("PRICE", Qt::AscendingOrder);
   EXPECT_EQ(ShownCodes(), (Codes{201, 302, 202, 102, 203, 101, 103, 301}));
   grid->SetSort("PRICE", Qt::DescendingOrder);
@@ -88,16 +100,20 @@ TEST_F(OrderTest, AFilterRemovingSeparateRangesKeepsGroupsAndFocusInOneChange) {
   ASSERT_TRUE(grid->FocusRowByKey({db::Variant(int32_t(202))}));
   QSignalSpy layouts(grid->GroupingProxy(), &QAbstractItemModel::layoutChanged);
   QSignalSpy removals(grid->GroupingProxy(), &QAbstractItemModel::rowsRemoved);
-  grid->SetColumnFilter("PRODUCT_NAME", {QSet<QString>{"Agua", QString::fromUtf8("Café"), "Prego", "Pudim"}, QString()});
+  grid->SetColumnFilter(
+      "PRODUCT_NAME",
+      {QSet<QString>{"Agua", QString::fromUtf8("Café"), "Prego", "Pudim"}, QString()});
   EXPECT_EQ(layouts.count(), 1);
   EXPECT_EQ(removals.count(), 0);
   EXPECT_EQ(ShownCodes(), (Codes{101, 103, 202, 301}));
-  EXPECT_EQ(Groups(), (std::vector<std::string>{"Família: Bebidas (2)", "Família: Pratos (1)", "Família: Sobremesas (1)"}));
+  EXPECT_EQ(Groups(), (std::vector<std::string>{"Família: Bebidas (2)", "Família: Pratos (1)",
+                                                "Família: Sobremesas (1)"}));
   EXPECT_TRUE(grid->View()->isExpanded(grid->View()->model()->index(1, 0))) << "groups stay open";
   EXPECT_EQ(grid->FocusedRowKey(), ui::TRowKey{db::Variant(int32_t(202))});
   grid->ClearFilters();
   EXPECT_EQ(ShownCodes(), (Codes{102, 101, 103, 202, 201, 203, 302, 301}));
-  EXPECT_EQ(Groups(), (std::vector<std::string>{"Família: Bebidas (3)", "Família: Pratos (3)", "Família: Sobremesas (2)"}));
+  EXPECT_EQ(Groups(), (std::vector<std::string>{"Família: Bebidas (3)", "Família: Pratos (3)",
+                                                "Família: Sobremesas (2)"}));
 }
 
 // A command that sets one field in the shown rows of a suspended table: its end reaches the
@@ -118,15 +134,19 @@ TEST_F(OrderTest, AFieldChangeOfACommandResortsOnlyByTheChangedColumn) {
   command("NEW_TABLE_TAX", [](int) { return db::Variant(int32_t(3)); });
   EXPECT_EQ(resets.count(), 0);
   EXPECT_EQ(ShownCodes(), shown);
-  EXPECT_EQ(grid->View()->model()->data(Cell(RowOf(202), "NEW_TABLE_TAX")).toString(), "Normal 23%");
-  EXPECT_EQ(grid->View()->model()->data(Cell(RowOf(202), "MODIFY"), Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(grid->View()->model()->data(Cell(RowOf(202), "NEW_TABLE_TAX")).toString(),
+            "Normal 23%");
+  EXPECT_EQ(grid->View()->model()->data(Cell(RowOf(202), "MODIFY"), Qt::CheckStateRole).toInt(),
+            Qt::Checked);
 
   grid->SetGroupFields({"NEW_DIRECT_TAX"});
   resets.clear();
   command("PRODUCT_NAME", [](int code) { return db::Variant(code < 200 ? "B" : "A"); });
-  EXPECT_EQ(ShownCodes(), (Codes{101, 102, 103, 201, 202, 203})) << "equal names keep the table order";
+  EXPECT_EQ(ShownCodes(), (Codes{101, 102, 103, 201, 202, 203}))
+      << "equal names keep the table order";
   command("NEW_DIRECT_TAX", [](int code) { return db::Variant(int32_t(code < 200 ? 2 : 1)); });
-  EXPECT_EQ(Groups(), (std::vector<std::string>{"IVA Directo: Isento (3)", "IVA Directo: Reduzida 6% (3)"}));
+  EXPECT_EQ(Groups(),
+            (std::vector<std::string>{"IVA Directo: Isento (3)", "IVA Directo: Reduzida 6% (3)"}));
   EXPECT_EQ(ShownCodes(), (Codes{201, 202, 203, 101, 102, 103})) << "groups ascending";
   EXPECT_EQ(resets.count(), 0);
 

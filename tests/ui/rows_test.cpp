@@ -22,8 +22,9 @@ class RowsTest : public GridTest {
   ui::TBandedHeaderView* header() { return grid->Header(); }
   void ClickHeader(const std::string& field) {
     const int column = Col(field);
-    QTest::mouseClick(header()->viewport(), Qt::LeftButton, {},
-                      QPoint(header()->sectionViewportPosition(column) + 12, header()->height() - 6));
+    QTest::mouseClick(
+        header()->viewport(), Qt::LeftButton, {},
+        QPoint(header()->sectionViewportPosition(column) + 12, header()->height() - 6));
   }
 };
 
@@ -39,7 +40,8 @@ TEST_F(RowsTest, ClickingAHeaderSortsAscendingThenDescending) {
 }
 
 TEST_F(RowsTest, ClicksInTheBandRowDoNotSort) {
-  QTest::mouseClick(header()->viewport(), Qt::LeftButton, {}, QPoint(header()->sectionViewportPosition(Col("PRICE")) + 12, 3));
+  QTest::mouseClick(header()->viewport(), Qt::LeftButton, {},
+                    QPoint(header()->sectionViewportPosition(Col("PRICE")) + 12, 3));
   EXPECT_EQ(grid->SortField(), "");
 }
 
@@ -92,9 +94,11 @@ TEST_F(RowsTest, GroupsAreRowsWithTheirRowsAsChildrenAndCollapse) {
   const QModelIndex pratos = model->index(1, 0);
   EXPECT_FALSE(grid->View()->isExpanded(pratos));
   const int y = grid->View()->visualRect(pratos.sibling(1, Col("PRODUCT_NAME"))).center().y();
-  QTest::mouseClick(grid->View()->viewport(), Qt::LeftButton, {}, QPoint(grid->View()->indentation() / 2, y));
+  QTest::mouseClick(grid->View()->viewport(), Qt::LeftButton, {},
+                    QPoint(grid->View()->indentation() / 2, y));
   EXPECT_TRUE(grid->View()->isExpanded(pratos)) << "a click on the mark opens the group";
-  QTest::mouseClick(grid->View()->viewport(), Qt::LeftButton, {}, QPoint(grid->View()->indentation() / 2, y));
+  QTest::mouseClick(grid->View()->viewport(), Qt::LeftButton, {},
+                    QPoint(grid->View()->indentation() / 2, y));
   EXPECT_FALSE(grid->View()->isExpanded(pratos));
 }
 
@@ -123,13 +127,17 @@ TEST_F(RowsTest, ShownRowsFollowFilterAndOrderAndIncludeCollapsedGroups) {
   grid->View()->expandAll();
   EXPECT_EQ(ShownCodes(), expected) << "expansion changes nothing";
   grid->SetSort("FAMILY_NAME", Qt::DescendingOrder);
-  EXPECT_EQ(ShownCodes(), (Codes{301, 302, 201, 202, 203})) << "sorting by the grouped column turns the groups";
+  EXPECT_EQ(ShownCodes(), (Codes{301, 302, 201, 202, 203}))
+      << "sorting by the grouped column turns the groups";
 }
 
 TEST_F(RowsTest, EditingASortedValueKeepsTheFocusOnTheSameRow) {
   grid->SetSort("NEW_TABLE_TAX");
   ASSERT_TRUE(grid->FocusRowByKey({db::Variant(int32_t(101))}));
-  ASSERT_TRUE(grid->View()->model()->setData(grid->View()->currentIndex().sibling(grid->View()->currentIndex().row(), Col("NEW_TABLE_TAX")), 2));
+  ASSERT_TRUE(
+      grid->View()->model()->setData(grid->View()->currentIndex().sibling(
+                                         grid->View()->currentIndex().row(), Col("NEW_TABLE_TAX")),
+                                     2));
   EXPECT_EQ(grid->FocusedRowKey(), ui::TRowKey{db::Variant(int32_t(101))});
   EXPECT_EQ(ShownCodes().back(), 101) << "resorted: Reduzida 6% last";
 }
@@ -174,7 +182,8 @@ TEST_F(RowsTest, ApplyToAllShownRowsPostsEachAndReturnsToTheFocusedProduct) {
   EXPECT_EQ(resets.count(), 1);
   EXPECT_EQ(beforePosts, 3);
   for (int code : {101, 102, 103}) EXPECT_EQ(db::VarToInt(Value(code, "NEW_TABLE_TAX")), 4);
-  for (int code : {201, 301}) EXPECT_TRUE(Value(code, "NEW_TABLE_TAX").IsNull()) << "hidden rows keep theirs";
+  for (int code : {201, 301})
+    EXPECT_TRUE(Value(code, "NEW_TABLE_TAX").IsNull()) << "hidden rows keep theirs";
   EXPECT_EQ(grid->FocusedRowKey(), focused);
 }
 

@@ -81,9 +81,8 @@ TServerWindow ServerWindow(const QWidget& window) {
   const QString info = Run("xwininfo", {"-id", id});
   server.client = QRect(Field(info, "Absolute upper-left X"), Field(info, "Absolute upper-left Y"),
                         Field(info, "Width"), Field(info, "Height"));
-  QRegularExpressionMatch m =
-      QRegularExpression("= (\\d+), (\\d+), (\\d+), (\\d+)")
-          .match(Run("xprop", {"-id", id, "_NET_FRAME_EXTENTS"}));
+  QRegularExpressionMatch m = QRegularExpression("= (\\d+), (\\d+), (\\d+), (\\d+)")
+                                  .match(Run("xprop", {"-id", id, "_NET_FRAME_EXTENTS"}));
   if (m.hasMatch()) {  // left, right, top, bottom
     server.framed = true;
     server.extents = QMargins(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(2).toInt(),
@@ -109,8 +108,9 @@ void ShowSettled(QWidget& window) {
     const TServerWindow server = ServerWindow(window);
     return server.framed && server.client == window.geometry() &&
            server.extents == settings::FrameMarginsOf(window);
-  })) << "never framed and settled; server " << testing::PrintToString(ServerWindow(window).client)
-      << ", toolkit " << testing::PrintToString(window.geometry());
+  })) << "never framed and settled; server "
+      << testing::PrintToString(ServerWindow(window).client) << ", toolkit "
+      << testing::PrintToString(window.geometry());
 }
 
 QRect SavedFrame(const std::string& file) {
@@ -121,7 +121,8 @@ QRect SavedFrame(const std::string& file) {
 }
 
 int SavedState(const std::string& file) {
-  return settings::TIniDocument::LoadFromFile(file).ReadInteger("FORM_PLG_MORVEL", "WindowState", -1);
+  return settings::TIniDocument::LoadFromFile(file).ReadInteger("FORM_PLG_MORVEL", "WindowState",
+                                                                -1);
 }
 
 class WindowFrame : public testing::Test {
@@ -177,7 +178,8 @@ TEST_F(WindowFrame, MaximisedStaysMaximisedSessionAfterSession) {
     ASSERT_TRUE(WaitFor([&] {
       const TServerWindow server = ServerWindow(window);
       return Maximised(server) && server.Frame() == area && window.isMaximized() &&
-             server.client == window.geometry() && server.extents == settings::FrameMarginsOf(window);
+             server.client == window.geometry() &&
+             server.extents == settings::FrameMarginsOf(window);
     }));
     maximised = ServerWindow(window).Frame();
     window.close();
@@ -192,7 +194,8 @@ TEST_F(WindowFrame, MaximisedStaysMaximisedSessionAfterSession) {
       const TServerWindow server = ServerWindow(window);
       return Maximised(server) && window.isMaximized() && server.Frame() == maximised &&
              server.client == window.geometry();
-    })) << "server frame " << testing::PrintToString(ServerWindow(window).Frame());
+    })) << "server frame "
+        << testing::PrintToString(ServerWindow(window).Frame());
     window.close();
     EXPECT_EQ(SavedState(settingsFile_), 3);
     EXPECT_EQ(SavedFrame(settingsFile_), maximised);
@@ -216,22 +219,29 @@ TEST_P(LargerScreen, IsBroughtBackOntoTheScreen) {
   const TLargerScreenCase& c = GetParam();
   conversion::TPlgExecuteFRM window;
   std::ofstream(window.SettingsFile())
-      << "[FORM_PLG_MORVEL]\nScrWidth=" << c.savedScreen.width() << "\nScrHeight="
-      << c.savedScreen.height() << "\nWindowState=1\nWidth=" << c.savedFrame.width()
-      << "\nHeight=" << c.savedFrame.height() << "\nLeft=" << c.savedFrame.x()
-      << "\nTop=" << c.savedFrame.y() << "\n";
+      << "[FORM_PLG_MORVEL]\nScrWidth=" << c.savedScreen.width()
+      << "\nScrHeight=" << c.savedScreen.height()
+      << "\nWindowState=1\nWidth=" << c.savedFrame.width() << "\nHeight=" << c.savedFrame.height()
+      << "\nLeft=" << c.savedFrame.x() << "\nTop=" << c.savedFrame.y() << "\n";
   ShowSettled(window);
   EXPECT_EQ(ServerWindow(window).Frame(), c.expectedFrame);
   window.close();
   EXPECT_EQ(SavedFrame(window.SettingsFile()), c.expectedFrame);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Placements, LargerScreen,
-    testing::Values(
-        TLargerScreenCase{"WiderScreenRightOfThisOne", {2560, 1024}, {1900, 100, 700, 400}, {580, 100, 700, 400}},
-        TLargerScreenCase{"WiderScreenLeftOfThisOne", {2560, 1024}, {-1500, -40, 700, 400}, {0, 0, 700, 400}},
-        TLargerScreenCase{"TallerScreenAndTallerWindow", {1280, 2048}, {100, 1500, 700, 1400}, {100, 0, 700, 1024}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Placements, LargerScreen,
+                         testing::Values(TLargerScreenCase{"WiderScreenRightOfThisOne",
+                                                           {2560, 1024},
+                                                           {1900, 100, 700, 400},
+                                                           {580, 100, 700, 400}},
+                                         TLargerScreenCase{"WiderScreenLeftOfThisOne",
+                                                           {2560, 1024},
+                                                           {-1500, -40, 700, 400},
+                                                           {0, 0, 700, 400}},
+                                         TLargerScreenCase{"TallerScreenAndTallerWindow",
+                                                           {1280, 2048},
+                                                           {100, 1500, 700, 1400},
+                                                           {100, 0, 700, 1024}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,8 +15,8 @@
 
 #include "conversion/window/ProductStatusLine.h"
 #include "conversion/window/UPlgExecute.h"
-#include "tests/support/HostDatabase.h"
 #include "tests/support/DacSupport.h"
+#include "tests/support/HostDatabase.h"
 #include "tests/support/ScriptedAnswers.h"
 #include "toolkit/db/VariantConvert.h"
 #include "toolkit/ui/DataGrid.h"
@@ -32,7 +32,8 @@ class GridNoticesTest : public testing::TestWithParam<testdb::Kind> {
   void SetUp() override {
     const std::string config = testdb::TempDir() + "/" + testdb::UniqueName("config");
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    host = std::make_unique<convtest::THostDatabase>(GetParam(), "tests/conversion/host_fixture.sql");
+    host =
+        std::make_unique<convtest::THostDatabase>(GetParam(), "tests/conversion/host_fixture.sql");
     NewWindow();
   }
   void TearDown() override { window.reset(); }
@@ -64,14 +65,16 @@ class GridNoticesTest : public testing::TestWithParam<testdb::Kind> {
   QModelIndex Cell(int productCode, const std::string& field) {
     return Grid().ViewIndex(RowOf(productCode), Col(field));
   }
-  bool Set(int productCode, const std::string& field, const QVariant& value, int role = Qt::EditRole) {
+  bool Set(int productCode, const std::string& field, const QVariant& value,
+           int role = Qt::EditRole) {
     Grid().FocusRow(RowOf(productCode), Col(field));
     const bool stored = Grid().View()->model()->setData(Cell(productCode, field), value, role);
     Settle();
     return stored;
   }
   db::Variant Stored(int productCode, const std::string& field) {
-    return window->Engine().MDProducts.Lookup("PRODUCT_CODE", db::Variant(int32_t(productCode)), field);
+    return window->Engine().MDProducts.Lookup("PRODUCT_CODE", db::Variant(int32_t(productCode)),
+                                              field);
   }
   int Mark(int productCode) {
     const db::Variant value = Stored(productCode, "MODIFY");
@@ -83,7 +86,8 @@ class GridNoticesTest : public testing::TestWithParam<testdb::Kind> {
     Settle();
   }
   std::string TableTax(int productCode) {
-    return host->Scalar("SELECT table_tax FROM product WHERE code = " + std::to_string(productCode));
+    return host->Scalar("SELECT table_tax FROM product WHERE code = " +
+                        std::to_string(productCode));
   }
 
   std::unique_ptr<convtest::THostDatabase> host;
@@ -101,7 +105,9 @@ TEST_P(GridNoticesTest, TheStatusLineCountsShownMarkedAndMarkedHiddenByTheFilter
 
   Grid().SetColumnFilter("SUBFAMILY_NAME", {kLiqueurs, QString()});
   Settle();
-  EXPECT_EQ(Status(), QString::fromUtf8("2 de 7 produtos mostrados · 2 marcados · 1 marcado escondido pelo filtro"));
+  EXPECT_EQ(Status(),
+            QString::fromUtf8(
+                "2 de 7 produtos mostrados · 2 marcados · 1 marcado escondido pelo filtro"));
   // An edit of a shown row counts again too.
   ASSERT_TRUE(Set(8, "NEW_DIRECT_TAX", 1));
   Settle();
@@ -122,13 +128,16 @@ TEST_P(GridNoticesTest, ARestoredFilterIsPlainlyShownAndClearedInOneClick) {
   Click("BTN_Preview");
   Settle();
   ASSERT_FALSE(FilterBar().isHidden());
-  EXPECT_EQ(FilterBar().Text(), QString::fromUtf8("Filtro: sub-Família = Licores e Vinhos   |   Agrupado por Família"));
-  EXPECT_TRUE(Status().startsWith(QString::fromUtf8("2 de 7 produtos mostrados"))) << Status().toStdString();
+  EXPECT_EQ(FilterBar().Text(),
+            QString::fromUtf8("Filtro: sub-Família = Licores e Vinhos   |   Agrupado por Família"));
+  EXPECT_TRUE(Status().startsWith(QString::fromUtf8("2 de 7 produtos mostrados")))
+      << Status().toStdString();
 
   Click("BTN_ClearFilter");
   Settle();
   EXPECT_FALSE(Grid().ColumnFilter("SUBFAMILY_NAME").Active());
-  EXPECT_TRUE(Status().startsWith(QString::fromUtf8("7 de 7 produtos mostrados"))) << Status().toStdString();
+  EXPECT_TRUE(Status().startsWith(QString::fromUtf8("7 de 7 produtos mostrados")))
+      << Status().toStdString();
   EXPECT_EQ(FilterBar().Text(), QString::fromUtf8("Agrupado por Família"));
   Click("BTN_Ungroup");
   Settle();
@@ -210,7 +219,8 @@ TEST_P(GridNoticesTest, TheApplySummarySaysHowManyAppliedProductsTheFilterHid) {
   for (int code : {1, 2, 5}) ASSERT_TRUE(Set(code, "NEW_TABLE_TAX", 3));
   Grid().SetColumnFilter("SUBFAMILY_NAME", {kLiqueurs, QString()});
   Settle();
-  EXPECT_TRUE(Status().endsWith(QString::fromUtf8("2 marcados escondidos pelo filtro"))) << Status().toStdString();
+  EXPECT_TRUE(Status().endsWith(QString::fromUtf8("2 marcados escondidos pelo filtro")))
+      << Status().toStdString();
   {
     TScriptedAnswers answers;
     Click("BTN_Apply");
@@ -229,7 +239,8 @@ TEST_P(GridNoticesTest, TheApplySummarySaysHowManyAppliedProductsTheFilterHid) {
     TScriptedAnswers answers;
     Click("BTN_Apply");
     ASSERT_EQ(answers.Shown().size(), 1u);
-    EXPECT_EQ(answers.Shown()[0].text.indexOf("escondido"), -1) << answers.Shown()[0].text.toStdString();
+    EXPECT_EQ(answers.Shown()[0].text.indexOf("escondido"), -1)
+        << answers.Shown()[0].text.toStdString();
   }
   // The hidden products were written as the shown ones.
   TScriptedAnswers answers({QMessageBox::Yes, QMessageBox::Ok});
@@ -245,13 +256,16 @@ TEST_P(GridNoticesTest, TheColumnListNamesEveryColumnOnceTellingCodesFromNames) 
   QSet<QString> texts;
   for (int i = 0; i < list->count(); ++i) texts.insert(list->item(i)->text());
   EXPECT_EQ(texts.size(), list->count()) << "no two entries alike";
-  for (const char* entry : {"IVA Mesa (código)", "IVA Mesa — Actual", "IVA Mesa — Novo", "IVA Compra — Novo",
-                            "Cód. Artigo (interno)", "Cód. Artigo", "Artigo", "Modificar"})
+  for (const char* entry :
+       {"IVA Mesa (código)", "IVA Mesa — Actual", "IVA Mesa — Novo", "IVA Compra — Novo",
+        "Cód. Artigo (interno)", "Cód. Artigo", "Artigo", "Modificar"})
     EXPECT_TRUE(texts.contains(QString::fromUtf8(entry))) << entry;
 }
 
 INSTANTIATE_TEST_SUITE_P(RealDrivers, GridNoticesTest,
                          testing::Values(testdb::Kind::SQLite, testdb::Kind::PostgreSQL),
-                         [](const auto& info) { return std::string(testdb::KindName(info.param)); });
+                         [](const auto& info) {
+                           return std::string(testdb::KindName(info.param));
+                         });
 
 }  // namespace

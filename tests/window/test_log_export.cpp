@@ -55,9 +55,12 @@ std::vector<TRecord> ParseCsv(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (quoted) {
-      if (c != '"') field += c;
-      else if (i + 1 < text.size() && text[i + 1] == '"') field += text[++i];
-      else quoted = false;
+      if (c != '"')
+        field += c;
+      else if (i + 1 < text.size() && text[i + 1] == '"')
+        field += text[++i];
+      else
+        quoted = false;
     } else if (c == '"') {
       quoted = true;
     } else if (c == ';') {
@@ -109,8 +112,8 @@ class LogExportTest : public testing::TestWithParam<testdb::Kind> {
     folder = testdb::TempDir() + "/" + testdb::UniqueName("export");
     fs::create_directories(folder);
     setenv("XDG_CONFIG_HOME", (folder + "-config").c_str(), 1);
-    host = std::make_unique<convtest::THostDatabase>(GetParam(),
-                                                     "tests/conversion/host_fixture.sql");
+    host =
+        std::make_unique<convtest::THostDatabase>(GetParam(), "tests/conversion/host_fixture.sql");
     host->Exec("UPDATE product SET name = 'Vinho \"Porto\"; 10\nanos' WHERE code = 8");
     window = std::make_unique<conversion::TPlgExecuteFRM>();
     window->Engine().Database.SetParams(host->Params());
@@ -167,12 +170,25 @@ TEST_P(LogExportTest, WritesTheShownRowsAndColumnsWithTaxNamesAndFullTimes) {
   EXPECT_NE(bytes.find("\"Vinho \"\"Porto\"\"; 10\nanos\""), std::string::npos);
   const std::vector<TRecord> records = ParseCsv(bytes.substr(3));
   ASSERT_EQ(records.size(), 3u);
-  const TRecord header = {
-      "Hora Modificação", "Cód. Artigo", "Artigo", "Categoria", "Sub-Categoria", "Família",
-      "Sub-Família", "IVA Mesa", "IVA Mesa (descrição)", "IVA Directo",
-      "IVA Directo (descrição)", "IVA Compra", "IVA Compra (descrição)", "Novo IVA Mesa",
-      "Novo IVA Mesa (descrição)", "Novo IVA Directo", "Novo IVA Directo (descrição)",
-      "Novo IVA Compra", "Novo IVA Compra (descrição)"};
+  const TRecord header = {"Hora Modificação",
+                          "Cód. Artigo",
+                          "Artigo",
+                          "Categoria",
+                          "Sub-Categoria",
+                          "Família",
+                          "Sub-Família",
+                          "IVA Mesa",
+                          "IVA Mesa (descrição)",
+                          "IVA Directo",
+                          "IVA Directo (descrição)",
+                          "IVA Compra",
+                          "IVA Compra (descrição)",
+                          "Novo IVA Mesa",
+                          "Novo IVA Mesa (descrição)",
+                          "Novo IVA Directo",
+                          "Novo IVA Directo (descrição)",
+                          "Novo IVA Compra",
+                          "Novo IVA Compra (descrição)"};
   EXPECT_EQ(records[0], header);
   const TRecord& a08 = records[1];
   const TRecord& a06 = records[2];
@@ -249,7 +265,9 @@ TEST_P(LogExportTest, AFailedWriteKeepsTheEarlierFileAndASuccessfulOneReplacesIt
 
 INSTANTIATE_TEST_SUITE_P(RealDrivers, LogExportTest,
                          testing::Values(testdb::Kind::SQLite, testdb::Kind::PostgreSQL),
-                         [](const auto& info) { return std::string(testdb::KindName(info.param)); });
+                         [](const auto& info) {
+                           return std::string(testdb::KindName(info.param));
+                         });
 
 // Values the log does not hold today, through a grid of the same kind over a table of its own.
 TEST(LogExportValues, NumbersTakeADecimalCommaAndDatesAndTimesTheirOwnForms) {
@@ -288,12 +306,11 @@ TEST(LogExportValues, NumbersTakeADecimalCommaAndDatesAndTimesTheirOwnForms) {
   grid->ColumnByField("TAX")->SetLookup(&taxSource, "CODE", "NAME");
   const std::string file = testdb::TempDir() + "/" + testdb::UniqueName("values") + ".csv";
   conversion::ExportLog(*grid, taxes, file);
-  EXPECT_EQ(ReadBytes(file),
-            kBom +
-                "PRICE;AMOUNT;COUNT;DAY;AT;WHEN;TAX;TAX (descrição)\r\n"
-                "-1234,5;12,3456;1000000;05/01/2024;07:08:09;31/12/2024 23:59:58;"
-                "7;\"Taxa; \"\"sete\"\"\"\r\n"
-                ";;;;;;;\r\n");
+  EXPECT_EQ(ReadBytes(file), kBom +
+                                 "PRICE;AMOUNT;COUNT;DAY;AT;WHEN;TAX;TAX (descrição)\r\n"
+                                 "-1234,5;12,3456;1000000;05/01/2024;07:08:09;31/12/2024 23:59:58;"
+                                 "7;\"Taxa; \"\"sete\"\"\"\r\n"
+                                 ";;;;;;;\r\n");
   fs::remove(file);
 }
 
@@ -312,8 +329,14 @@ TCellKind SpreadsheetCell(const std::string& cell) {
 
 // Product and tax names that a spreadsheet would run open as text; numbers stay numbers.
 TEST(LogExportValues, TextThatLooksLikeAFormulaOpensAsText) {
-  const std::string names[] = {"=HYPERLINK(\"http://x\";\"Pão\")", "+351 Sumo", "-10% Bolo",
-                               "@SUM(A1:A9)", "\t=1+1", "\r=1+1", "Vinho =2+3", "'Aspas'"};
+  const std::string names[] = {"=HYPERLINK(\"http://x\";\"Pão\")",
+                               "+351 Sumo",
+                               "-10% Bolo",
+                               "@SUM(A1:A9)",
+                               "\t=1+1",
+                               "\r=1+1",
+                               "Vinho =2+3",
+                               "'Aspas'"};
   db::TMemTable taxes, table;
   taxes.AddField("CODE", db::ftInteger);
   taxes.AddField("NAME", db::ftString, 40);

@@ -61,7 +61,8 @@ class LookTest : public testing::Test {
  protected:
   void SetUp() override {
     FreshSettings();
-    host = std::make_unique<convtest::THostDatabase>(testdb::Kind::SQLite, "tests/conversion/host_fixture.sql");
+    host = std::make_unique<convtest::THostDatabase>(testdb::Kind::SQLite,
+                                                     "tests/conversion/host_fixture.sql");
     NewWindow();
   }
   void TearDown() override {
@@ -81,19 +82,24 @@ class LookTest : public testing::Test {
     const std::string config = testdb::TempDir() + "/" + testdb::UniqueName("config");
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   }
-  ui::TDataGrid& Grid(const char* name = "Grid") { return *window->findChild<ui::TDataGrid*>(name); }
+  ui::TDataGrid& Grid(const char* name = "Grid") {
+    return *window->findChild<ui::TDataGrid*>(name);
+  }
   void Click(const char* button) {
     window->findChild<QPushButton*>(button)->click();
     Settle();
   }
-  int Col(const std::string& field, const char* grid = "Grid") { return Grid(grid).ColumnByField(field)->Index(); }
+  int Col(const std::string& field, const char* grid = "Grid") {
+    return Grid(grid).ColumnByField(field)->Index();
+  }
 
   // Every shown caption of a grid whole, by its header's own elision.
   void ExpectCaptionsWhole(const char* name) {
     ui::TDataGrid& grid = Grid(name);
     for (int column = 0; column < grid.ColumnCount(); ++column) {
       if (grid.View()->isColumnHidden(column)) continue;
-      EXPECT_FALSE(grid.Header()->CaptionElided(column)) << name << " " << grid.Column(column).FieldName();
+      EXPECT_FALSE(grid.Header()->CaptionElided(column))
+          << name << " " << grid.Column(column).FieldName();
     }
   }
   // Text, icon and the style's margins within the button's width, by the font's metrics.
@@ -108,7 +114,8 @@ class LookTest : public testing::Test {
       option.iconSize = button->iconSize();
       const QSize contents(text.width() + option.iconSize.width() + 4,
                            std::max(text.height(), option.iconSize.height()));
-      const QSize needed = button->style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, button);
+      const QSize needed =
+          button->style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, button);
       EXPECT_LE(needed.width(), button->width()) << name;
       EXPECT_LE(needed.height(), button->height()) << name;
     }
@@ -120,7 +127,8 @@ class LookTest : public testing::Test {
     const int last = header->logicalIndex(header->count() - 1);
     ASSERT_EQ(grid.Column(last).FieldName(), "MODIFY");
     EXPECT_GE(header->sectionViewportPosition(grid.ColumnByField("CATEGORY_NAME")->Index()), 0);
-    EXPECT_LE(header->sectionViewportPosition(last) + header->sectionSize(last), header->viewport()->width());
+    EXPECT_LE(header->sectionViewportPosition(last) + header->sectionSize(last),
+              header->viewport()->width());
   }
   bool CaptionsFitTheScreen() {
     ui::TDataGrid& grid = Grid();
@@ -133,7 +141,8 @@ class LookTest : public testing::Test {
     const QRect area = window->screen()->availableGeometry();
     EXPECT_LE(window->width(), area.width());
     EXPECT_LE(window->height(), area.height());
-    EXPECT_TRUE(area.contains(window->geometry())) << window->geometry().x() << "," << window->geometry().y();
+    EXPECT_TRUE(area.contains(window->geometry()))
+        << window->geometry().x() << "," << window->geometry().y();
   }
 
   std::unique_ptr<convtest::THostDatabase> host;
@@ -178,11 +187,14 @@ TEST_F(LookTest, TheActualBandStaysGreenThoughReadOnly) {
 }
 
 TEST_F(LookTest, QtsOwnTextsAreLoadedInPortuguese) {
-  EXPECT_EQ(QCoreApplication::translate("QMessageBox", "Show Details..."), QString::fromUtf8("Mostrar Detalhes..."));
-  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QString::fromUtf8("&Nome do Ficheiro:"));
+  EXPECT_EQ(QCoreApplication::translate("QMessageBox", "Show Details..."),
+            QString::fromUtf8("Mostrar Detalhes..."));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"),
+            QString::fromUtf8("&Nome do Ficheiro:"));
   // Once per application, however many windows open.
   NewWindow();
-  EXPECT_EQ(QCoreApplication::instance()->findChildren<QTranslator*>("MorvelQtTranslations").size(), 1);
+  EXPECT_EQ(QCoreApplication::instance()->findChildren<QTranslator*>("MorvelQtTranslations").size(),
+            1);
 }
 
 // "Exportar…"'s own dialog: Qt's, with Portuguese labels where Qt's catalogue has none, and
@@ -235,7 +247,8 @@ TEST_F(LookTest, PricesShowADecimalCommaToTheRightAndFamiliesByName) {
   int a01 = -1;
   db::TMemTable& products = window->Engine().MDProducts;
   for (int row = 0; row < products.RowCount(); ++row)
-    if (db::VarToInt(products.CellValue(row, products.FieldByName("PRODUCT_CODE").Index())) == 1) a01 = row;
+    if (db::VarToInt(products.CellValue(row, products.FieldByName("PRODUCT_CODE").Index())) == 1)
+      a01 = row;
   ASSERT_GE(a01, 0);
   Grid().FocusRow(a01, Col("NEW_TABLE_TAX"));
   ASSERT_TRUE(Grid().View()->model()->setData(Grid().ViewIndex(a01, Col("NEW_TABLE_TAX")), 3));
@@ -250,7 +263,8 @@ TEST_F(LookTest, PricesShowADecimalCommaToTheRightAndFamiliesByName) {
   EXPECT_EQ(text(0, "WITH_TAX_AFTER"), "113,00");
   EXPECT_EQ(text(0, "OLD_TAX"), "13");
   EXPECT_EQ(text(0, "NEW_TAX"), "23");
-  const QVariant alignment = model->data(prices.ViewIndex(0, Col("PRICE_AFTER", "GridPrices")), Qt::TextAlignmentRole);
+  const QVariant alignment =
+      model->data(prices.ViewIndex(0, Col("PRICE_AFTER", "GridPrices")), Qt::TextAlignmentRole);
   EXPECT_TRUE(alignment.value<Qt::Alignment>() & Qt::AlignRight);
   QStringList families;
   for (int row = 0; row < prices.TableModel()->rowCount(); ++row)

@@ -16,8 +16,8 @@
 #include <memory>
 
 #include "conversion/window/UPlgExecute.h"
-#include "tests/support/HostDatabase.h"
 #include "tests/support/DacSupport.h"
+#include "tests/support/HostDatabase.h"
 #include "tests/support/ScriptedAnswers.h"
 #include "toolkit/db/VariantConvert.h"
 #include "toolkit/ui/DataGrid.h"
@@ -47,7 +47,8 @@ class WindowTest : public testing::TestWithParam<testdb::Kind> {
     // The placement and layout files go to a folder of this test's own.
     const std::string config = testdb::TempDir() + "/" + testdb::UniqueName("config");
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    host = std::make_unique<convtest::THostDatabase>(GetParam(), "tests/conversion/host_fixture.sql");
+    host =
+        std::make_unique<convtest::THostDatabase>(GetParam(), "tests/conversion/host_fixture.sql");
     PrepareHost();
     window = std::make_unique<conversion::TPlgExecuteFRM>();
     window->Engine().Database.SetParams(host->Params());
@@ -67,7 +68,9 @@ class WindowTest : public testing::TestWithParam<testdb::Kind> {
     QTest::keyClick(focused ? focused : window.get(), Qt::Key_Escape);
     Settle();
   }
-  ui::TDataGrid& Grid(const char* name = "Grid") { return *window->findChild<ui::TDataGrid*>(name); }
+  ui::TDataGrid& Grid(const char* name = "Grid") {
+    return *window->findChild<ui::TDataGrid*>(name);
+  }
   void Click(const char* button) {
     window->findChild<QPushButton*>(button)->click();
     Settle();
@@ -85,22 +88,26 @@ class WindowTest : public testing::TestWithParam<testdb::Kind> {
   QModelIndex Cell(int productCode, const std::string& field) {
     return Grid().ViewIndex(RowOf(productCode), Col(field));
   }
-  bool Set(int productCode, const std::string& field, const QVariant& value, int role = Qt::EditRole) {
+  bool Set(int productCode, const std::string& field, const QVariant& value,
+           int role = Qt::EditRole) {
     Grid().FocusRow(RowOf(productCode), Col(field));
     const bool stored = Grid().View()->model()->setData(Cell(productCode, field), value, role);
     Settle();
     return stored;
   }
   int Stored(int productCode, const std::string& field) {
-    const db::Variant value = window->Engine().MDProducts.Lookup("PRODUCT_CODE", db::Variant(int32_t(productCode)), field);
+    const db::Variant value = window->Engine().MDProducts.Lookup(
+        "PRODUCT_CODE", db::Variant(int32_t(productCode)), field);
     return value.IsNull() ? 0 : db::VarToInt(value);
   }
   std::string TableTax(int productCode) {
-    return host->Scalar("SELECT table_tax FROM product WHERE code = " + std::to_string(productCode));
+    return host->Scalar("SELECT table_tax FROM product WHERE code = " +
+                        std::to_string(productCode));
   }
   double Price(int productCode, int region) {
     return host->Number("SELECT price_wo_tax FROM productprice WHERE product_code = " +
-                        std::to_string(productCode) + " AND fiscalregion_code = " + std::to_string(region));
+                        std::to_string(productCode) +
+                        " AND fiscalregion_code = " + std::to_string(region));
   }
   // Loads, chooses a new table tax for A01 and applies.
   void LoadChooseApply() {
@@ -119,7 +126,8 @@ class WindowTest : public testing::TestWithParam<testdb::Kind> {
 TEST_P(WindowTest, LoadChooseApplyToAllApplyAndCommitWithOk) {
   Open();
   EXPECT_TRUE(window->windowTitle().startsWith("Morvel  (v"));
-  EXPECT_EQ(window->findChild<QTabWidget*>("PageControl")->currentWidget()->objectName(), "TS_Preview");
+  EXPECT_EQ(window->findChild<QTabWidget*>("PageControl")->currentWidget()->objectName(),
+            "TS_Preview");
   Click("BTN_Preview");
   ASSERT_EQ(Grid().TableModel()->rowCount(), 7);
 
@@ -151,13 +159,15 @@ TEST_P(WindowTest, LoadChooseApplyToAllApplyAndCommitWithOk) {
     Click("BTN_Apply");
     ASSERT_EQ(answers.Shown().size(), 1u);
     EXPECT_EQ(answers.Shown()[0].icon, QMessageBox::Information);
-    EXPECT_TRUE(answers.Shown()[0].text.startsWith(QString::fromUtf8("Foram aplicados 3 artigos.")));
+    EXPECT_TRUE(
+        answers.Shown()[0].text.startsWith(QString::fromUtf8("Foram aplicados 3 artigos.")));
   }
   ui::TDataGrid& log = Grid("GridModified");
   ASSERT_EQ(log.TableModel()->rowCount(), 3);
   const QModelIndex first = log.ViewIndex(0, Col("NEW_TABLE_TAX", "GridModified"));
   EXPECT_EQ(log.View()->model()->data(first).toString(), "Normal");
-  const QString time = log.View()->model()->data(log.ViewIndex(0, Col("TIME_MODIFIED", "GridModified"))).toString();
+  const QString time =
+      log.View()->model()->data(log.ViewIndex(0, Col("TIME_MODIFIED", "GridModified"))).toString();
   EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d$").match(time).hasMatch()) << time.toStdString();
 
   {
@@ -173,7 +183,8 @@ TEST_P(WindowTest, LoadChooseApplyToAllApplyAndCommitWithOk) {
   Click("BTNOk");
   ASSERT_EQ(answers.Shown().size(), 2u);
   EXPECT_EQ(answers.Shown()[1].caption, QString::fromUtf8("Informação"));
-  EXPECT_TRUE(answers.Shown()[1].text.startsWith(QString::fromUtf8("Os valores dos preços mantiveram-se inalterados.\r\n")));
+  EXPECT_TRUE(answers.Shown()[1].text.startsWith(
+      QString::fromUtf8("Os valores dos preços mantiveram-se inalterados.\r\n")));
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(window->result(), conversion::TPlgExecuteFRM::kModalResultCancel);
   EXPECT_EQ(TableTax(1), "3");
@@ -252,7 +263,8 @@ TEST_P(WindowTest, CancelDuringAnApplyStopsBetweenTwoRowsAndSaysHowManyWereAppli
   TScriptedAnswers answers;
   Click("BTN_Apply");
   qApp->removeEventFilter(&canceller);
-  EXPECT_EQ(canceller.caption, window->windowTitle()) << "the window's caption, not the program's name";
+  EXPECT_EQ(canceller.caption, window->windowTitle())
+      << "the window's caption, not the program's name";
   const int applied = window->Engine().LastApplied();
   EXPECT_EQ(applied, 1);
   EXPECT_EQ(window->Engine().MDModified.RecordCount(), applied);
@@ -269,7 +281,8 @@ TEST_P(WindowTest, SairWithYesRollsBackEverything) {
   Click("BTN_Exit");
   ASSERT_EQ(answers.Shown().size(), 1u);
   EXPECT_EQ(answers.Shown()[0].text,
-            QString::fromUtf8("Quaisquer alterações efectuadas serão perdidas.\r\nTem a certeza que deseja continuar?"));
+            QString::fromUtf8("Quaisquer alterações efectuadas serão perdidas.\r\nTem a certeza "
+                              "que deseja continuar?"));
   EXPECT_EQ(answers.Shown()[0].buttonTexts, QStringList({"&Sim", QString::fromUtf8("&Não")}));
   EXPECT_FALSE(window->isVisible());
   EXPECT_FALSE(window->Engine().Database.Connected());
@@ -280,8 +293,8 @@ TEST_P(WindowTest, SairWithYesRollsBackEverything) {
 // Escape and the close box over applied work ask as Sair does: No keeps the window and the
 // work, Yes rolls it back.
 TEST_P(WindowTest, EscapeAndTheCloseBoxOverAppliedWorkAskAsSairDoes) {
-  const QString question =
-      QString::fromUtf8("Quaisquer alterações efectuadas serão perdidas.\r\nTem a certeza que deseja continuar?");
+  const QString question = QString::fromUtf8(
+      "Quaisquer alterações efectuadas serão perdidas.\r\nTem a certeza que deseja continuar?");
   const std::function<void()> ways[] = {
       [this] { PressEscape(); },
       [this] { window->close(); },
@@ -373,13 +386,17 @@ TEST_P(WindowTest, PlacementAndLayoutsComeBackInTheNextRun) {
 
 INSTANTIATE_TEST_SUITE_P(RealDrivers, WindowTest,
                          testing::Values(testdb::Kind::SQLite, testdb::Kind::PostgreSQL),
-                         [](const auto& info) { return std::string(testdb::KindName(info.param)); });
+                         [](const auto& info) {
+                           return std::string(testdb::KindName(info.param));
+                         });
 
 // A price so small that the column's four decimals move its price with tax by a cent.
 class WindowFlaggedPrice : public WindowTest {
  protected:
   void PrepareHost() override {
-    host->Exec("UPDATE productprice SET price_wo_tax = 0.1283 WHERE product_code = 1 AND fiscalregion_code = 1");
+    host->Exec(
+        "UPDATE productprice SET price_wo_tax = 0.1283 WHERE product_code = 1 AND "
+        "fiscalregion_code = 1");
   }
 };
 
@@ -408,16 +425,20 @@ TEST_P(WindowFlaggedPrice, IsCountedInTheTabAndDrawnInColour) {
 
 INSTANTIATE_TEST_SUITE_P(RealDrivers, WindowFlaggedPrice,
                          testing::Values(testdb::Kind::SQLite, testdb::Kind::PostgreSQL),
-                         [](const auto& info) { return std::string(testdb::KindName(info.param)); });
+                         [](const auto& info) {
+                           return std::string(testdb::KindName(info.param));
+                         });
 
 // A commit the database refuses: the message, the window open, the tax drop-down still filled.
 // PostgreSQL refuses at commit a product whose table tax became 4.
 void RefuseExemptAtCommit(convtest::THostDatabase& host) {
-  host.Exec("CREATE FUNCTION refuse_exempt() RETURNS trigger AS $$ BEGIN "
-            "IF NEW.table_tax = 4 THEN RAISE EXCEPTION 'isenção recusada'; END IF; "
-            "RETURN NULL; END $$ LANGUAGE plpgsql");
-  host.Exec("CREATE CONSTRAINT TRIGGER refuse_exempt AFTER UPDATE ON product "
-            "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_exempt()");
+  host.Exec(
+      "CREATE FUNCTION refuse_exempt() RETURNS trigger AS $$ BEGIN "
+      "IF NEW.table_tax = 4 THEN RAISE EXCEPTION 'isenção recusada'; END IF; "
+      "RETURN NULL; END $$ LANGUAGE plpgsql");
+  host.Exec(
+      "CREATE CONSTRAINT TRIGGER refuse_exempt AFTER UPDATE ON product "
+      "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_exempt()");
 }
 
 class WindowFailedCommit : public WindowTest {
@@ -439,7 +460,8 @@ TEST_P(WindowFailedCommit, ReportsKeepsTheWindowOpenAndTheTaxListFilled) {
   // What failed and what to do in Portuguese; the server's text in the details alone.
   const TShownBox& error = answers.Shown()[1];
   EXPECT_EQ(error.icon, QMessageBox::Critical);
-  EXPECT_TRUE(error.text.endsWith(QString::fromUtf8("\r\n\r\nNão foi possível guardar as alterações na base de dados.")))
+  EXPECT_TRUE(error.text.endsWith(
+      QString::fromUtf8("\r\n\r\nNão foi possível guardar as alterações na base de dados.")))
       << error.text.toStdString();
   EXPECT_TRUE(error.informative.startsWith("Tente de novo.")) << error.informative.toStdString();
   EXPECT_NE(error.details.indexOf(QString::fromUtf8("isenção recusada")), -1);
@@ -453,8 +475,9 @@ TEST_P(WindowFailedCommit, ReportsKeepsTheWindowOpenAndTheTaxListFilled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PostgreSQLDeferredCheck, WindowFailedCommit,
-                         testing::Values(testdb::Kind::PostgreSQL),
-                         [](const auto& info) { return std::string(testdb::KindName(info.param)); });
+                         testing::Values(testdb::Kind::PostgreSQL), [](const auto& info) {
+                           return std::string(testdb::KindName(info.param));
+                         });
 
 // After a rollback of applied work the window shows the database again and says, in one
 // message, what was undone: a refused commit on both databases (on SQLite a deferred foreign
@@ -476,10 +499,12 @@ class WindowRollback : public WindowTest {
       return;
     }
     host->Exec("CREATE TABLE exempt_allowed (code INTEGER PRIMARY KEY)");
-    host->Exec("CREATE TABLE exempt_request (product_code INTEGER REFERENCES "
-               "exempt_allowed (code) DEFERRABLE INITIALLY DEFERRED)");
-    host->Exec("CREATE TRIGGER refuse_exempt AFTER UPDATE OF table_tax ON product "
-               "WHEN new.table_tax = 4 BEGIN INSERT INTO exempt_request VALUES (new.code); END");
+    host->Exec(
+        "CREATE TABLE exempt_request (product_code INTEGER REFERENCES "
+        "exempt_allowed (code) DEFERRABLE INITIALLY DEFERRED)");
+    host->Exec(
+        "CREATE TRIGGER refuse_exempt AFTER UPDATE OF table_tax ON product "
+        "WHEN new.table_tax = 4 BEGIN INSERT INTO exempt_request VALUES (new.code); END");
   }
   QVariant Shown(int productCode, const std::string& field, int role = Qt::DisplayRole) {
     return Grid().View()->model()->data(Cell(productCode, field), role);
@@ -515,13 +540,16 @@ TEST_P(WindowRollback, ARefusedCommitShowsTheDatabaseAgainAndSaysWhatWasUndone) 
         "Não foi possível guardar as alterações na base de dados.")))
         << text.toStdString();
     const QString details = answers.Shown()[1].details;
-    EXPECT_NE(details.indexOf(GetParam() == testdb::Kind::PostgreSQL ? "isenção recusada" : "FOREIGN KEY"), -1);
+    EXPECT_NE(details.indexOf(GetParam() == testdb::Kind::PostgreSQL ? "isenção recusada"
+                                                                     : "FOREIGN KEY"),
+              -1);
   }
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(Grid("GridModified").TableModel()->rowCount(), 0);
   EXPECT_EQ(Grid().TableModel()->rowCount(), 7);
   for (int product : {1, 2}) {
-    EXPECT_EQ(Shown(product, "ACT_TABLE_TAX_NAME").toString(), QString::fromUtf8("Intermédia")) << product;
+    EXPECT_EQ(Shown(product, "ACT_TABLE_TAX_NAME").toString(), QString::fromUtf8("Intermédia"))
+        << product;
     EXPECT_EQ(Shown(product, "NEW_TABLE_TAX").toString(), "") << product;
     EXPECT_EQ(Shown(product, "MODIFY", Qt::CheckStateRole).toInt(), Qt::Unchecked) << product;
   }
@@ -552,8 +580,8 @@ class WindowLostConnection : public WindowRollback {};
 TEST_P(WindowLostConnection, SaysSoEmptiesTheListAndSavesNothing) {
   Open();
   ApplyTwoAndChooseOne();
-  const std::string session = dactest::QueryScalar(
-      *window->Engine().TheTransaction.GetConnection(), "SELECT pg_backend_pid()");
+  const std::string session = dactest::QueryScalar(*window->Engine().TheTransaction.GetConnection(),
+                                                   "SELECT pg_backend_pid()");
   host->Scalar("SELECT pg_terminate_backend(" + session + ")");
   while (host->Scalar("SELECT count(*) FROM pg_stat_activity WHERE pid = " + session) != "0")
     QTest::qWait(10);
@@ -581,9 +609,12 @@ TEST_P(WindowLostConnection, SaysSoEmptiesTheListAndSavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(RealDrivers, WindowRollback,
                          testing::Values(testdb::Kind::SQLite, testdb::Kind::PostgreSQL),
-                         [](const auto& info) { return std::string(testdb::KindName(info.param)); });
+                         [](const auto& info) {
+                           return std::string(testdb::KindName(info.param));
+                         });
 INSTANTIATE_TEST_SUITE_P(ServerSession, WindowLostConnection,
-                         testing::Values(testdb::Kind::PostgreSQL),
-                         [](const auto& info) { return std::string(testdb::KindName(info.param)); });
+                         testing::Values(testdb::Kind::PostgreSQL), [](const auto& info) {
+                           return std::string(testdb::KindName(info.param));
+                         });
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "conversion/window/UPlgExecute.h"
-#include "tests/support/HostDatabase.h"
 #include "tests/support/DacSupport.h"
+#include "tests/support/HostDatabase.h"
 #include "tests/support/ScriptedAnswers.h"
 #include "toolkit/db/VariantConvert.h"
 #include "toolkit/ui/DataGrid.h"
@@ -26,7 +26,8 @@ class WindowListsTest : public testing::TestWithParam<testdb::Kind> {
   void SetUp() override {
     const std::string config = testdb::TempDir() + "/" + testdb::UniqueName("config");
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    host = std::make_unique<convtest::THostDatabase>(GetParam(), "tests/conversion/host_fixture.sql");
+    host =
+        std::make_unique<convtest::THostDatabase>(GetParam(), "tests/conversion/host_fixture.sql");
     window = std::make_unique<conversion::TPlgExecuteFRM>();
     window->Engine().Database.SetParams(host->Params());
     window->Engine().Database.SetConnected(true);
@@ -36,12 +37,16 @@ class WindowListsTest : public testing::TestWithParam<testdb::Kind> {
   }
   void TearDown() override { window.reset(); }
 
-  ui::TDataGrid& Grid(const char* name = "Grid") { return *window->findChild<ui::TDataGrid*>(name); }
+  ui::TDataGrid& Grid(const char* name = "Grid") {
+    return *window->findChild<ui::TDataGrid*>(name);
+  }
   void Click(const char* button) {
     window->findChild<QPushButton*>(button)->click();
     QApplication::processEvents();
   }
-  int Col(const std::string& field, const char* grid = "Grid") { return Grid(grid).ColumnByField(field)->Index(); }
+  int Col(const std::string& field, const char* grid = "Grid") {
+    return Grid(grid).ColumnByField(field)->Index();
+  }
   int RowOf(int code) {
     db::TMemTable& products = window->Engine().MDProducts;
     const int field = products.FieldByName("PRODUCT_CODE").Index();
@@ -54,12 +59,14 @@ class WindowListsTest : public testing::TestWithParam<testdb::Kind> {
   }
   bool Set(int code, const std::string& field, int value) {
     Grid().FocusRow(RowOf(code), Col(field));
-    const bool stored = Grid().View()->model()->setData(Grid().ViewIndex(RowOf(code), Col(field)), value);
+    const bool stored =
+        Grid().View()->model()->setData(Grid().ViewIndex(RowOf(code), Col(field)), value);
     QApplication::processEvents();
     return stored;
   }
   int Stored(int code, const std::string& field) {
-    const db::Variant value = window->Engine().MDProducts.Lookup("PRODUCT_CODE", db::Variant(int32_t(code)), field);
+    const db::Variant value =
+        window->Engine().MDProducts.Lookup("PRODUCT_CODE", db::Variant(int32_t(code)), field);
     return value.IsNull() ? 0 : db::VarToInt(value);
   }
   Codes ShownCodes() {
@@ -71,7 +78,8 @@ class WindowListsTest : public testing::TestWithParam<testdb::Kind> {
     Codes codes;
     db::TMemTable& products = window->Engine().MDProducts;
     for (int row = 0; row < products.RowCount(); ++row)
-      codes.push_back(db::VarToInt(products.CellValue(row, products.FieldByName("PRODUCT_CODE").Index())));
+      codes.push_back(
+          db::VarToInt(products.CellValue(row, products.FieldByName("PRODUCT_CODE").Index())));
     return codes;
   }
 
@@ -81,8 +89,9 @@ class WindowListsTest : public testing::TestWithParam<testdb::Kind> {
 
 TEST_P(WindowListsTest, AplicarUnderAFilterAndASortLogsEveryAppliedRowAndKeepsTheGridsView) {
   ASSERT_TRUE(Set(3, "NEW_TABLE_TAX", 3));  // hidden by the filter below
-  Grid().SetColumnFilter("SUBFAMILY_NAME",
-                         {QSet<QString>{QString::fromUtf8("Águas e Sumos"), "Licores e Vinhos"}, QString()});
+  Grid().SetColumnFilter(
+      "SUBFAMILY_NAME",
+      {QSet<QString>{QString::fromUtf8("Águas e Sumos"), "Licores e Vinhos"}, QString()});
   Grid().SetSort("PRODUCT_NAME", Qt::DescendingOrder);
   ASSERT_EQ(ShownCodes(), (Codes{8, 2, 5, 1}));
   ASSERT_TRUE(Set(1, "NEW_TABLE_TAX", 3));
@@ -97,16 +106,26 @@ TEST_P(WindowListsTest, AplicarUnderAFilterAndASortLogsEveryAppliedRowAndKeepsTh
   ASSERT_EQ(log.View()->model()->rowCount(), 3);
   std::map<QString, QString> logged;  // user code: the new table tax shown
   for (int row = 0; row < 3; ++row)
-    logged[log.View()->model()->data(log.ViewIndex(row, Col("PRODUCT_USERCODE", "GridModified"))).toString()] =
-        log.View()->model()->data(log.ViewIndex(row, Col("NEW_TABLE_TAX", "GridModified"))).toString();
-  EXPECT_EQ(logged, (std::map<QString, QString>{{"A01", "Normal"}, {"A03", "Normal"}, {"A08", "Reduzida"}}));
+    logged[log.View()
+               ->model()
+               ->data(log.ViewIndex(row, Col("PRODUCT_USERCODE", "GridModified")))
+               .toString()] = log.View()
+                                  ->model()
+                                  ->data(log.ViewIndex(row, Col("NEW_TABLE_TAX", "GridModified")))
+                                  .toString();
+  EXPECT_EQ(logged, (std::map<QString, QString>{
+                        {"A01", "Normal"}, {"A03", "Normal"}, {"A08", "Reduzida"}}));
   EXPECT_EQ(log.FocusedRow(), 2) << "the log's last row";
 
   EXPECT_EQ(ShownCodes(), (Codes{8, 2, 5, 1})) << "the filter and the order stay";
   EXPECT_EQ(Shown(1, "ACT_TABLE_TAX_NAME"), "Normal");
   EXPECT_EQ(Shown(8, "ACT_TABLE_TAX_NAME"), "Reduzida");
   for (const int code : {1, 3, 8}) EXPECT_EQ(Stored(code, "MODIFY"), 0) << code;
-  EXPECT_EQ(Grid().View()->model()->data(Grid().ViewIndex(RowOf(1), Col("MODIFY")), Qt::CheckStateRole).toInt(),
+  EXPECT_EQ(Grid()
+                .View()
+                ->model()
+                ->data(Grid().ViewIndex(RowOf(1), Col("MODIFY")), Qt::CheckStateRole)
+                .toInt(),
             Qt::Unchecked);
 
   TScriptedAnswers answers({QMessageBox::Yes, QMessageBox::Ok});
@@ -151,6 +170,8 @@ TEST_P(WindowListsTest, AplicarATodosKeepsTheOrderUnlessItChangedTheSortedColumn
 
 INSTANTIATE_TEST_SUITE_P(RealDrivers, WindowListsTest,
                          testing::Values(testdb::Kind::SQLite, testdb::Kind::PostgreSQL),
-                         [](const auto& info) { return std::string(testdb::KindName(info.param)); });
+                         [](const auto& info) {
+                           return std::string(testdb::KindName(info.param));
+                         });
 
 }  // namespace

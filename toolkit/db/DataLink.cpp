@@ -42,9 +42,9 @@ void TDataSource::DataEvent(TDataEvent event, intptr_t info) {
   if (event == deUpdateState) return NotifyLinksOfState();
   const auto links = links_;
   for (TDataLink* link : links) link->DataEvent(event, info);
-  if (OnDataChange && (event == deFieldChange || event == deRecordChange ||
-                       event == deDataSetChange || event == deDataSetScroll ||
-                       event == deLayoutChange))
+  if (OnDataChange &&
+      (event == deFieldChange || event == deRecordChange || event == deDataSetChange ||
+       event == deDataSetScroll || event == deLayoutChange))
     OnDataChange(*this, event == deFieldChange ? reinterpret_cast<TField*>(info) : nullptr);
 }
 

@@ -11,14 +11,28 @@ namespace {
 // Field types that share one native form: a persistent field may read any of its group.
 int nativeGroup(TFieldType type) {
   switch (type) {
-    case ftString: case ftFixedChar: case ftWideString: case ftGuid: return 1;
-    case ftInteger: case ftAutoInc: return 2;
-    case ftFloat: case ftCurrency: return 3;
-    case ftBCD: case ftFMTBcd: return 4;
-    case ftDateTime: case ftTimeStamp: return 5;
-    case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftParadoxOle:
-    case ftDBaseOle: case ftTypedBinary: case ftOraBlob: case ftOraClob: case ftWideMemo:
-      return 6;
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftGuid: return 1;
+    case ftInteger:
+    case ftAutoInc: return 2;
+    case ftFloat:
+    case ftCurrency: return 3;
+    case ftBCD:
+    case ftFMTBcd: return 4;
+    case ftDateTime:
+    case ftTimeStamp: return 5;
+    case ftBlob:
+    case ftMemo:
+    case ftGraphic:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftOraBlob:
+    case ftOraClob:
+    case ftWideMemo: return 6;
     default: return 100 + static_cast<int>(type);
   }
 }
@@ -35,7 +49,7 @@ TDataSet::~TDataSet() {
     source->NotifyLinksOfState();
   }
   // Only reached with buffers when a derived dataset did not close itself.
-  for (TRecordBuffer* buffer : {&activeBuffer_, &spareBuffer_, &tempBuffer_}) delete[] *buffer;
+  for (TRecordBuffer* buffer : {&activeBuffer_, &spareBuffer_, &tempBuffer_}) delete[] * buffer;
 }
 
 // ---------------------------------------------------------------- fields
@@ -146,7 +160,9 @@ void TDataSet::CloseDataSet() {
   Fire(AfterClose);
 }
 
-TRecordBuffer TDataSet::AllocRecordBuffer() { return new uint8_t[static_cast<size_t>(GetRecordSize())](); }
+TRecordBuffer TDataSet::AllocRecordBuffer() {
+  return new uint8_t[static_cast<size_t>(GetRecordSize())]();
+}
 
 void TDataSet::FreeRecordBuffer(TRecordBuffer& buffer) {
   delete[] buffer;
@@ -260,7 +276,8 @@ TBookmark TDataSet::GetBookmark() const {
 }
 
 void TDataSet::ReadBookmark(TBookmark& bookmark) const {
-  if (!Active() || !hasRecord_ || BookmarkSize() <= 0 || GetBookmarkFlag(activeBuffer_) != bfCurrent)
+  if (!Active() || !hasRecord_ || BookmarkSize() <= 0 ||
+      GetBookmarkFlag(activeBuffer_) != bfCurrent)
     return bookmark.clear();
   bookmark.resize(static_cast<size_t>(BookmarkSize()));
   GetBookmarkData(activeBuffer_, bookmark.data());
@@ -295,7 +312,8 @@ int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
 void TDataSet::AddDataSource(TDataSource* source) { dataSources_.push_back(source); }
 
 void TDataSet::RemoveDataSource(TDataSource* source) {
-  dataSources_.erase(std::remove(dataSources_.begin(), dataSources_.end(), source), dataSources_.end());
+  dataSources_.erase(std::remove(dataSources_.begin(), dataSources_.end(), source),
+                     dataSources_.end());
 }
 
 bool TDataSet::IsLinkedTo(const TDataSource* source) const {
@@ -322,7 +340,8 @@ void TDataSet::DataEvent(TDataEvent event, intptr_t info) {
       enableEvent_ = deLayoutChange;
     return;
   }
-  for (TDataSource* source : std::vector<TDataSource*>(dataSources_)) source->DataEvent(event, info);
+  for (TDataSource* source : std::vector<TDataSource*>(dataSources_))
+    source->DataEvent(event, info);
 }
 
 void TDataSet::DisableControls() {

@@ -158,7 +158,8 @@ class TDataSet {
   // One result field.
   Variant Lookup(const std::string& keyFields, const std::vector<Variant>& keyValues,
                  const std::string& resultField);
-  Variant Lookup(const std::string& keyFields, const Variant& keyValue, const std::string& resultField) {
+  Variant Lookup(const std::string& keyFields, const Variant& keyValue,
+                 const std::string& resultField) {
     return Lookup(keyFields, std::vector<Variant>{keyValue}, resultField);
   }
   // Whether a field value matches a key value under the search rules: nulls never match;

@@ -28,7 +28,10 @@ void TDataSet::EndInsertAppend() {
   } catch (...) {
     InternalCancel();
     SetState(dsBrowse);
-    if (!insertReturn_.empty()) InternalGotoBookmark(insertReturn_.data()); else InternalFirst();
+    if (!insertReturn_.empty())
+      InternalGotoBookmark(insertReturn_.data());
+    else
+      InternalFirst();
     Resync();
     throw;
   }

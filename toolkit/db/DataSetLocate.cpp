@@ -54,8 +54,8 @@ std::vector<TField*> TDataSet::FieldList(const std::string& names) const {
   return list;
 }
 
-bool TDataSet::RecordMatches(const std::vector<TField*>& fields, const std::vector<Variant>& keyValues,
-                             TLocateOptions options) const {
+bool TDataSet::RecordMatches(const std::vector<TField*>& fields,
+                             const std::vector<Variant>& keyValues, TLocateOptions options) const {
   for (size_t i = 0; i < fields.size(); ++i) {
     const Variant& key = fields.size() == 1 ? keyValues[0] : keyValues[i];
     if (!KeyMatches(fields[i]->DataType(), fields[i]->AsVariant(), key, options)) return false;

@@ -5,17 +5,21 @@
 
 namespace db {
 
+// clang-format off
 enum TDataSetState {
   dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, dsNewValue,
   dsOldValue, dsCurValue, dsBlockRead, dsInternalCalc, dsOpening
 };
+// clang-format on
 
 // What a dataset tells its data sources (info: the field for deFieldChange, the distance
 // for deDataSetScroll).
+// clang-format off
 enum TDataEvent {
   deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll, deLayoutChange,
   deUpdateRecord, deUpdateState, deCheckBrowseMode
 };
+// clang-format on
 
 // Which record GetRecord is asked for, and its answer.
 enum TGetMode { gmCurrent, gmNext, gmPrior };

@@ -168,7 +168,8 @@ Variant TFloatField::AsVariant() const {
 }
 
 void TFloatField::SetAsFloat(double value) {
-  if (!std::isfinite(value)) throw EConvertError("Invalid floating point value for field '" + DisplayName() + "'");
+  if (!std::isfinite(value))
+    throw EConvertError("Invalid floating point value for field '" + DisplayName() + "'");
   SetData(&value);
 }
 
@@ -210,7 +211,8 @@ Variant TDateTimeField::AsVariant() const {
 }
 
 void TDateTimeField::SetAsDateTime(TDateTime value) {
-  if (!std::isfinite(value)) throw EConvertError("Invalid date-time value for field '" + DisplayName() + "'");
+  if (!std::isfinite(value))
+    throw EConvertError("Invalid date-time value for field '" + DisplayName() + "'");
   if (DataType() == ftDate) {
     const int32_t v = DateToDayNumber(value);
     SetData(&v);
@@ -280,7 +282,8 @@ std::string TBlobField::AsString() const {
   auto stream = DataSet()->CreateBlobStream(const_cast<TBlobField&>(*this), bmRead);
   std::string text;
   char chunk[4096];
-  for (int64_t n; (n = stream->Read(chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+  for (int64_t n; (n = stream->Read(chunk, sizeof chunk)) > 0;)
+    text.append(chunk, static_cast<size_t>(n));
   return text;
 }
 
@@ -303,12 +306,24 @@ void TBlobField::SetAsVariant(const Variant& value) {
 // ---- by type
 int NativeDataSize(TFieldType type, int size) {
   switch (type) {
-    case ftString: case ftFixedChar: case ftWideString: case ftGuid: return size + 1;
-    case ftSmallint: case ftWord: return 2;
-    case ftInteger: case ftAutoInc: case ftDate: case ftTime: return 4;
-    case ftLargeint: case ftFloat: case ftCurrency: case ftDateTime: case ftTimeStamp: return 8;
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftGuid: return size + 1;
+    case ftSmallint:
+    case ftWord: return 2;
+    case ftInteger:
+    case ftAutoInc:
+    case ftDate:
+    case ftTime: return 4;
+    case ftLargeint:
+    case ftFloat:
+    case ftCurrency:
+    case ftDateTime:
+    case ftTimeStamp: return 8;
     case ftBoolean: return 1;
-    case ftBCD: case ftFMTBcd: return static_cast<int>(sizeof(TBcdRecord));
+    case ftBCD:
+    case ftFMTBcd: return static_cast<int>(sizeof(TBcdRecord));
     case ftBytes: return size;
     case ftVarBytes: return size + 2;
     default: return 0;
@@ -317,21 +332,38 @@ int NativeDataSize(TFieldType type, int size) {
 
 std::unique_ptr<TField> CreateField(TFieldType type, int size) {
   switch (type) {
-    case ftString: case ftFixedChar: case ftWideString: case ftGuid:
-      return std::make_unique<TStringField>(type, size);
-    case ftSmallint: case ftWord: case ftInteger: case ftAutoInc:
-      return std::make_unique<TIntegerField>(type);
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftGuid: return std::make_unique<TStringField>(type, size);
+    case ftSmallint:
+    case ftWord:
+    case ftInteger:
+    case ftAutoInc: return std::make_unique<TIntegerField>(type);
     case ftLargeint: return std::make_unique<TLargeintField>();
-    case ftFloat: case ftCurrency: return std::make_unique<TFloatField>(type);
+    case ftFloat:
+    case ftCurrency: return std::make_unique<TFloatField>(type);
     case ftBoolean: return std::make_unique<TBooleanField>();
-    case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
-      return std::make_unique<TDateTimeField>(type);
-    case ftBCD: case ftFMTBcd: return std::make_unique<TBCDField>(type, size);
-    case ftBytes: case ftVarBytes: return std::make_unique<TBytesField>(type, size);
-    case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftParadoxOle:
-    case ftDBaseOle: case ftTypedBinary: case ftOraBlob: case ftOraClob: case ftWideMemo:
-      return std::make_unique<TBlobField>(type);
-    default: throw EDatabaseError("Unsupported field type " + std::to_string(static_cast<int>(type)));
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp: return std::make_unique<TDateTimeField>(type);
+    case ftBCD:
+    case ftFMTBcd: return std::make_unique<TBCDField>(type, size);
+    case ftBytes:
+    case ftVarBytes: return std::make_unique<TBytesField>(type, size);
+    case ftBlob:
+    case ftMemo:
+    case ftGraphic:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftOraBlob:
+    case ftOraClob:
+    case ftWideMemo: return std::make_unique<TBlobField>(type);
+    default:
+      throw EDatabaseError("Unsupported field type " + std::to_string(static_cast<int>(type)));
   }
 }
 

@@ -14,20 +14,30 @@ constexpr int kHeaderSize = 12;
 
 TCellKind kindOf(const TField& field) {
   switch (field.DataType()) {
-    case ftString: case ftFixedChar: case ftWideString: return TCellKind::Text;
+    case ftString:
+    case ftFixedChar:
+    case ftWideString: return TCellKind::Text;
     case ftSmallint: return TCellKind::Int16;
     case ftWord: return TCellKind::Word;
-    case ftInteger: case ftAutoInc: return TCellKind::Int32;
+    case ftInteger:
+    case ftAutoInc: return TCellKind::Int32;
     case ftLargeint: return TCellKind::Int64;
     case ftBoolean: return TCellKind::Bool;
-    case ftFloat: case ftCurrency: case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
-      return TCellKind::Double;
+    case ftFloat:
+    case ftCurrency:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp: return TCellKind::Double;
     default:
-      throw EDatabaseError("Field '" + field.FieldName() + "' has a type the in-memory table cannot hold");
+      throw EDatabaseError("Field '" + field.FieldName() +
+                           "' has a type the in-memory table cannot hold");
   }
 }
 
-bool isTextType(TFieldType type) { return type == ftString || type == ftFixedChar || type == ftWideString; }
+bool isTextType(TFieldType type) {
+  return type == ftString || type == ftFixedChar || type == ftWideString;
+}
 
 }  // namespace
 
@@ -64,7 +74,10 @@ int TMemTable::RowOfId(uint32_t id) const {
       const int mid = low + (high - low) / 2;
       const uint32_t at = TRowStore::RowId(store_.Row(mid));
       if (at == id) return mid;
-      if (at < id) low = mid + 1; else high = mid - 1;
+      if (at < id)
+        low = mid + 1;
+      else
+        high = mid - 1;
     }
     return -1;
   }
@@ -134,7 +147,8 @@ void TMemTable::InternalOpen() {
   for (int i = 0; i < FieldCount(); ++i) {
     if (Fields()[i].FieldKind() != fkData) continue;
     columnOfField_[static_cast<size_t>(i)] = static_cast<int>(kinds.size());
-    if (Fields()[i].DataType() == ftAutoInc) autoIncColumns_.push_back(static_cast<int>(kinds.size()));
+    if (Fields()[i].DataType() == ftAutoInc)
+      autoIncColumns_.push_back(static_cast<int>(kinds.size()));
     kinds.push_back(kindOf(Fields()[i]));
   }
   store_.SetLayout(kinds);
@@ -170,7 +184,9 @@ void TMemTable::ClearCalcFields(TRecordBuffer buffer) {
 
 // ---------------------------------------------------------------- bookmarks
 
-void TMemTable::GetBookmarkData(TRecordBuffer buffer, void* data) const { std::memcpy(data, buffer, 4); }
+void TMemTable::GetBookmarkData(TRecordBuffer buffer, void* data) const {
+  std::memcpy(data, buffer, 4);
+}
 
 TBookmarkFlag TMemTable::GetBookmarkFlag(TRecordBuffer buffer) const {
   return static_cast<TBookmarkFlag>(buffer[8]);
@@ -369,7 +385,8 @@ void TMemTable::ReadCell(const uint8_t* image, int column, const TField& field, 
   switch (store_.Kind(column)) {
     case TCellKind::Text: {
       const std::string_view text = store_.GetText(image, column);
-      const size_t length = std::min(text.size(), static_cast<size_t>(std::max(field.DataSize() - 1, 0)));
+      const size_t length =
+          std::min(text.size(), static_cast<size_t>(std::max(field.DataSize() - 1, 0)));
       if (length > 0) std::memcpy(dest, text.data(), length);
       static_cast<char*>(dest)[length] = '\0';
       return;
@@ -385,7 +402,8 @@ void TMemTable::ReadCell(const uint8_t* image, int column, const TField& field, 
   switch (field.DataType()) {
     case ftDate: return put(DateToDayNumber(value));
     case ftTime: return put(TimeToMilliseconds(value));
-    case ftDateTime: case ftTimeStamp: return put(DateTimeToNative(value));
+    case ftDateTime:
+    case ftTimeStamp: return put(DateTimeToNative(value));
     default: return put(value);
   }
 }
@@ -399,7 +417,9 @@ void TMemTable::WriteCell(uint8_t* image, int column, const TField& field, const
   switch (store_.Kind(column)) {
     case TCellKind::Text: {
       const auto* text = static_cast<const char*>(src);
-      return store_.SetText(image, column, std::string_view(text, strnlen(text, static_cast<size_t>(field.DataSize()))));
+      return store_.SetText(
+          image, column,
+          std::string_view(text, strnlen(text, static_cast<size_t>(field.DataSize()))));
     }
     case TCellKind::Int16: return store_.SetInt(image, column, get(int16_t{}));
     case TCellKind::Word: return store_.SetInt(image, column, get(uint16_t{}));
@@ -411,7 +431,8 @@ void TMemTable::WriteCell(uint8_t* image, int column, const TField& field, const
   switch (field.DataType()) {
     case ftDate: return store_.SetDouble(image, column, DayNumberToDate(get(int32_t{})));
     case ftTime: return store_.SetDouble(image, column, MillisecondsToTime(get(int32_t{})));
-    case ftDateTime: case ftTimeStamp: return store_.SetDouble(image, column, NativeToDateTime(get(double{})));
+    case ftDateTime:
+    case ftTimeStamp: return store_.SetDouble(image, column, NativeToDateTime(get(double{})));
     default: return store_.SetDouble(image, column, get(double{}));
   }
 }

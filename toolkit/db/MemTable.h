@@ -145,12 +145,13 @@ class TMemTable : public TDataSet {
       rowsDirty_ = true;
       return;
     }
-    for (TMemTableObserver* observer : std::vector<TMemTableObserver*>(observers_)) notice(*observer);
+    for (TMemTableObserver* observer : std::vector<TMemTableObserver*>(observers_))
+      notice(*observer);
   }
   void KeysChanged(int column);
 
   TRowStore store_;
-  std::vector<int> columnOfField_;  // by field index; -1 for calculated fields
+  std::vector<int> columnOfField_;   // by field index; -1 for calculated fields
   std::vector<int> autoIncColumns_;  // columns of the auto-numbered fields
   bool cursorOpen_ = false;
   int cursor_ = -1;

@@ -21,7 +21,10 @@ bool isIntegerCell(TCellKind kind) {
 
 bool isIntegerKey(const Variant& key) {
   switch (key.VarType()) {
-    case TVarType::SmallInt: case TVarType::Integer: case TVarType::Word: case TVarType::Byte:
+    case TVarType::SmallInt:
+    case TVarType::Integer:
+    case TVarType::Word:
+    case TVarType::Byte:
     case TVarType::Int64: return true;
     default: return false;
   }
@@ -145,7 +148,10 @@ Variant TMemTable::CellVariant(const uint8_t* image, int column, const TField& f
   const double value = store_.GetDouble(image, column);
   switch (field.DataType()) {
     case ftCurrency: return Variant(FloatToCurr(value));
-    case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: return Variant::FromDateTime(value);
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp: return Variant::FromDateTime(value);
     default: return Variant(value);
   }
 }
@@ -156,9 +162,10 @@ void TMemTable::StoreVariant(uint8_t* image, int column, const TField& field, co
   const TCellKind kind = store_.Kind(column);
   if (kind == TCellKind::Text) {
     const std::string text = VarToStr(value);
-    return store_.SetText(image, column,
-                          field.Size() > 0 ? Utf8CutToChars(text, static_cast<size_t>(field.Size())) : text,
-                          replacing);
+    return store_.SetText(
+        image, column,
+        field.Size() > 0 ? Utf8CutToChars(text, static_cast<size_t>(field.Size())) : text,
+        replacing);
   }
   if (kind == TCellKind::Bool) return store_.SetInt(image, column, VarToBool(value) ? 1 : 0);
   if (isIntegerCell(kind)) {
@@ -170,13 +177,20 @@ void TMemTable::StoreVariant(uint8_t* image, int column, const TField& field, co
   }
   switch (field.DataType()) {
     case ftCurrency: return store_.SetDouble(image, column, CurrToFloat(VarToCurrency(value)));
-    case ftDate: return store_.SetDouble(image, column, DayNumberToDate(DateToDayNumber(VarToDateTime(value))));
-    case ftTime: return store_.SetDouble(image, column, MillisecondsToTime(TimeToMilliseconds(VarToDateTime(value))));
-    case ftDateTime: case ftTimeStamp:
-      return store_.SetDouble(image, column, NativeToDateTime(DateTimeToNative(VarToDateTime(value))));
+    case ftDate:
+      return store_.SetDouble(image, column,
+                              DayNumberToDate(DateToDayNumber(VarToDateTime(value))));
+    case ftTime:
+      return store_.SetDouble(image, column,
+                              MillisecondsToTime(TimeToMilliseconds(VarToDateTime(value))));
+    case ftDateTime:
+    case ftTimeStamp:
+      return store_.SetDouble(image, column,
+                              NativeToDateTime(DateTimeToNative(VarToDateTime(value))));
     default: {
       const double number = VarToFloat(value);
-      if (!std::isfinite(number)) throw EConvertError("Invalid floating point value for field '" + field.DisplayName() + "'");
+      if (!std::isfinite(number))
+        throw EConvertError("Invalid floating point value for field '" + field.DisplayName() + "'");
       return store_.SetDouble(image, column, number);
     }
   }
@@ -184,7 +198,8 @@ void TMemTable::StoreVariant(uint8_t* image, int column, const TField& field, co
 
 Variant TMemTable::CellValue(int row, int fieldIndex) const {
   CheckActive();
-  if (row < 0 || row >= store_.RowCount()) throw EDatabaseError("Row " + std::to_string(row) + " out of range");
+  if (row < 0 || row >= store_.RowCount())
+    throw EDatabaseError("Row " + std::to_string(row) + " out of range");
   const TField& field = Fields()[fieldIndex];
   const int column = columnOfField_.at(static_cast<size_t>(fieldIndex));
   if (column < 0) return Variant::Null();
@@ -193,11 +208,13 @@ Variant TMemTable::CellValue(int row, int fieldIndex) const {
 
 void TMemTable::SetCellValue(int row, int fieldIndex, const Variant& value) {
   CheckActive();
-  if (row < 0 || row >= store_.RowCount()) throw EDatabaseError("Row " + std::to_string(row) + " out of range");
+  if (row < 0 || row >= store_.RowCount())
+    throw EDatabaseError("Row " + std::to_string(row) + " out of range");
   const TField& field = Fields()[fieldIndex];
   const int column = columnOfField_.at(static_cast<size_t>(fieldIndex));
   if (column < 0) throw EDatabaseError("Field '" + field.FieldName() + "' is not a data field");
-  if (State() == dsEdit && !editImage_.empty() && RowOfId(TRowStore::RowId(editImage_.data())) == row)
+  if (State() == dsEdit && !editImage_.empty() &&
+      RowOfId(TRowStore::RowId(editImage_.data())) == row)
     throw EDatabaseError("Row " + std::to_string(row) + " is being edited");
   StoreVariant(store_.Row(row), column, field, value, true);
   KeysChanged(column);
@@ -249,7 +266,8 @@ int TMemTable::FindRow(const std::vector<TField*>& fields, const std::vector<Var
     bool match = true;
     for (size_t i = 0; i < fields.size() && match; ++i) {
       const Variant& key = fields.size() == 1 ? keyValues[0] : keyValues[i];
-      match = KeyMatches(fields[i]->DataType(), CellVariant(store_.Row(row), columns[i], *fields[i]), key, options);
+      match = KeyMatches(fields[i]->DataType(),
+                         CellVariant(store_.Row(row), columns[i], *fields[i]), key, options);
     }
     if (match) return row;
   }
@@ -261,7 +279,8 @@ bool TMemTable::Locate(const std::string& keyFields, const std::vector<Variant>&
   CheckBrowseMode();
   const std::vector<TField*> fields = FieldList(keyFields);
   const bool direct = !(Filtered() && OnFilterRecord) &&
-                      std::none_of(fields.begin(), fields.end(), [](TField* f) { return f->FieldKind() != fkData; });
+                      std::none_of(fields.begin(), fields.end(),
+                                   [](TField* f) { return f->FieldKind() != fkData; });
   if (!direct) return TDataSet::Locate(keyFields, keyValues, options);
   Fire(BeforeScroll);
   const int row = FindRow(fields, keyValues, options);
@@ -299,7 +318,8 @@ void TMemTable::LoadFromDataSet(TDataSet& source, const TFieldMapping& mapping, 
   if (!source.Active()) source.Open();
   if (mapping.empty()) {
     for (int i = 0; i < source.FieldCount(); ++i)
-      if (TField* target = FindField(source.Fields()[i].FieldName()); target && target->FieldKind() == fkData)
+      if (TField* target = FindField(source.Fields()[i].FieldName());
+          target && target->FieldKind() == fkData)
         pairs.emplace_back(source.Fields()[i], *target, ColumnOf(*target));
   } else {
     for (const auto& [from, to] : mapping) {
@@ -317,7 +337,8 @@ void TMemTable::LoadFromDataSet(TDataSet& source, const TFieldMapping& mapping, 
       // computed from the whole row, not again after each cell.
       TField* changed = nullptr;
       for (TLoadPair& pair : pairs)
-        if (pair.Transfer(*this, State() == dsInsert && !editImage_.empty())) changed = &pair.Target();
+        if (pair.Transfer(*this, State() == dsInsert && !editImage_.empty()))
+          changed = &pair.Target();
       if (changed) DataEvent(deFieldChange, reinterpret_cast<intptr_t>(changed));
       PostRecord(fireBeforePost);
       if (onRow && !onRow(++loaded)) break;

@@ -15,7 +15,8 @@ constexpr size_t kBlockBytes = 256 * 1024;
 
 size_t cellSize(TCellKind kind) {
   switch (kind) {
-    case TCellKind::Int16: case TCellKind::Word: return 2;
+    case TCellKind::Int16:
+    case TCellKind::Word: return 2;
     case TCellKind::Int32: return 4;
     case TCellKind::Bool: return 1;
     default: return 8;  // Int64, Double, Text (offset and length)
@@ -203,7 +204,8 @@ void TRowStore::EraseRow(int row) {
   AddWaste(Row(row));
   MoveDown(static_cast<size_t>(row), rowCount_ - 1);
   --rowCount_;
-  if ((rowCount_ & blockMask_) == 0 && (rowCount_ >> blockShift_) < blocks_.size()) blocks_.pop_back();
+  if ((rowCount_ & blockMask_) == 0 && (rowCount_ >> blockShift_) < blocks_.size())
+    blocks_.pop_back();
 }
 
 void TRowStore::AddWaste(const uint8_t* image) {
@@ -221,7 +223,8 @@ void TRowStore::CompactTexts() {
     uint8_t* image = Row(row);
     for (int column = 0; column < ColumnCount(); ++column) {
       if (Kind(column) != TCellKind::Text || IsNull(image, column)) continue;
-      const uint32_t offset = fresh.Intern(GetText(image, column), dictionaries[static_cast<size_t>(column)]);
+      const uint32_t offset =
+          fresh.Intern(GetText(image, column), dictionaries[static_cast<size_t>(column)]);
       store(image + columns_[static_cast<size_t>(column)].offset, offset);
     }
   }

@@ -20,8 +20,8 @@ std::string FloatToGeneral(double value, int significantDigits) {
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (value == 0) return "0";  // also -0
   char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                 std::chars_format::general, significantDigits);
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
+                                 significantDigits);
   std::string raw(buffer, ec == std::errc() ? end : buffer);
   std::string result;
   size_t e = raw.find('e');
@@ -56,8 +56,7 @@ double StrToFloat(const std::string& text) {
   for (; pos < s.size() && s[pos] >= '0' && s[pos] <= '9'; ++pos, ++digits) plain += s[pos];
   if (pos < s.size() && s[pos] == sep) {
     plain += '.';
-    for (++pos; pos < s.size() && s[pos] >= '0' && s[pos] <= '9'; ++pos, ++digits)
-      plain += s[pos];
+    for (++pos; pos < s.size() && s[pos] >= '0' && s[pos] <= '9'; ++pos, ++digits) plain += s[pos];
   }
   if (digits == 0) RaiseNotValid(text, "floating point value");
   if (pos < s.size() && (s[pos] == 'e' || s[pos] == 'E')) {
@@ -80,8 +79,7 @@ bool TryStrToInt64(const std::string& text, int64_t& value) {
   std::string_view s = TrimWhiteSpace(text);
   bool plus = !s.empty() && s.front() == '+';
   if (plus) s.remove_prefix(1);
-  if (s.empty() || s.front() == '+' || (s.front() == '-' && (plus || s.size() == 1)))
-    return false;
+  if (s.empty() || s.front() == '+' || (s.front() == '-' && (plus || s.size() == 1))) return false;
   int64_t read = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), read);
   if (ec != std::errc() || end != s.data() + s.size()) return false;

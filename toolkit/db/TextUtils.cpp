@@ -26,7 +26,8 @@ char32_t decode(std::string_view text, size_t pos, size_t len) {
   const auto lead = static_cast<unsigned char>(text[pos]);
   if (len == 1) return lead;
   char32_t cp = lead & (0x7F >> len);
-  for (size_t i = 1; i < len; ++i) cp = (cp << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
+  for (size_t i = 1; i < len; ++i)
+    cp = (cp << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
   return cp;
 }
 
@@ -49,7 +50,7 @@ char32_t upper(char32_t cp) {
 size_t sequenceLength(const std::string& text, size_t i) {
   const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char lead = byte(i);
-  const size_t length = lead < 0x80                   ? 1
+  const size_t length = lead < 0x80                    ? 1
                         : lead >= 0xC2 && lead <= 0xDF ? 2
                         : lead >= 0xE0 && lead <= 0xEF ? 3
                         : lead >= 0xF0 && lead <= 0xF4 ? 4
@@ -92,7 +93,8 @@ size_t Utf8Length(std::string_view text) {
 
 std::string Utf8CutToChars(std::string_view text, size_t maxChars) {
   size_t pos = 0;
-  for (size_t count = 0; pos < text.size() && count < maxChars; ++count) pos += charLength(text, pos);
+  for (size_t count = 0; pos < text.size() && count < maxChars; ++count)
+    pos += charLength(text, pos);
   return std::string(text.substr(0, pos));
 }
 

@@ -10,10 +10,12 @@
 
 namespace db {
 
+// clang-format off
 enum class TVarType {
   Null, Empty, SmallInt, Integer, Word, Byte, Int64, Single, Double, Currency, Date, Boolean,
   String, WideString, Bcd
 };
+// clang-format on
 
 struct TVarEmpty {
   bool operator==(const TVarEmpty&) const = default;
@@ -31,9 +33,9 @@ struct TVarDate {
 class Variant {
  public:
   // Alternative order matches TVarType.
-  using Storage = std::variant<std::monostate, TVarEmpty, int16_t, int32_t, uint16_t, uint8_t,
-                               int64_t, float, double, TCurrency, TVarDate, bool, std::string,
-                               std::u16string, TBcdRecord>;
+  using Storage =
+      std::variant<std::monostate, TVarEmpty, int16_t, int32_t, uint16_t, uint8_t, int64_t, float,
+                   double, TCurrency, TVarDate, bool, std::string, std::u16string, TBcdRecord>;
 
   Variant() = default;
   Variant(int16_t v) : value_(v) {}
@@ -65,7 +67,9 @@ class Variant {
   bool IsNullOrEmpty() const { return IsNull() || IsEmpty(); }
 
   template <typename T>
-  const T& Get() const { return std::get<T>(value_); }
+  const T& Get() const {
+    return std::get<T>(value_);
+  }
   const Storage& Raw() const { return value_; }
 
   bool operator==(const Variant& other) const { return value_ == other.value_; }

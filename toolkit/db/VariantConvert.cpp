@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "toolkit/db/Bcd.h"
@@ -22,7 +22,8 @@ namespace {
 
 int64_t roundToInt64(double value, const Variant& source) {
   const double rounded = std::nearbyint(value);
-  if (!std::isfinite(rounded) || rounded < -9.2233720368547758e18 || rounded >= 9.2233720368547758e18)
+  if (!std::isfinite(rounded) || rounded < -9.2233720368547758e18 ||
+      rounded >= 9.2233720368547758e18)
     cannotConvert(source, TVarType::Int64);
   return static_cast<int64_t>(rounded);
 }
@@ -73,9 +74,9 @@ bool textValue(const Variant& value, std::string& out) {
 }  // namespace
 
 std::string VarTypeName(TVarType type) {
-  static const char* const names[] = {"Null",   "Empty",    "Smallint", "Integer", "Word",
-                                      "Byte",   "Int64",    "Single",   "Double",  "Currency",
-                                      "Date",   "Boolean",  "String",   "OleStr",  "FMTBcd"};
+  static const char* const names[] = {"Null", "Empty",   "Smallint", "Integer", "Word",
+                                      "Byte", "Int64",   "Single",   "Double",  "Currency",
+                                      "Date", "Boolean", "String",   "OleStr",  "FMTBcd"};
   return names[static_cast<int>(type)];
 }
 
@@ -165,8 +166,7 @@ TBcdRecord VarToBcd(const Variant& value) {
   if (value.VarType() == TVarType::Bcd) return value.Get<TBcdRecord>();
   std::string text;
   if (textValue(value, text)) return StrToBcd(text);
-  if (value.VarType() == TVarType::Currency)
-    return StrToBcd(CurrToStr(value.Get<TCurrency>()));
+  if (value.VarType() == TVarType::Currency) return StrToBcd(CurrToStr(value.Get<TCurrency>()));
   return DoubleToBcd(VarToFloat(value));
 }
 
@@ -211,7 +211,8 @@ std::string CurrToStr(TCurrency value) {
   char fraction[8];
   std::snprintf(fraction, sizeof fraction, "%04u", static_cast<unsigned>(magnitude % 10000));
   const char separator = FormatSettings().DecimalSeparator;
-  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000) + separator + fraction;
+  std::string text =
+      (negative ? "-" : "") + std::to_string(magnitude / 10000) + separator + fraction;
   return DropFractionZeros(text, separator);
 }
 

@@ -123,7 +123,8 @@ QRect TBandedHeaderView::BandRect(int logicalIndex, const QRect& sectionRect) co
 // ---------------------------------------------------------------- captions
 
 QString TBandedHeaderView::CaptionOf(int logicalIndex) const {
-  return model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
+  return model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString()
+                 : QString();
 }
 
 // A sorted section gives its mark the room the style takes for it (half the caption row's
@@ -145,15 +146,19 @@ int TBandedHeaderView::CaptionFitWidth(int logicalIndex) const {
   const QString caption = CaptionOf(logicalIndex);
   // Measured as the painting elides: advances are rounded, the elision is not.
   int width = fontMetrics().horizontalAdvance(caption) + kButtonWidth;
-  while (fontMetrics().elidedText(caption, Qt::ElideRight, std::max(CaptionRoom(width, false), 0)) != caption) ++width;
+  while (fontMetrics().elidedText(caption, Qt::ElideRight,
+                                  std::max(CaptionRoom(width, false), 0)) != caption)
+    ++width;
   return width;
 }
 
-void TBandedHeaderView::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const {
+void TBandedHeaderView::initStyleOptionForIndex(QStyleOptionHeader* option,
+                                                int logicalIndex) const {
   QHeaderView::initStyleOptionForIndex(option, logicalIndex);
   option->text = ShownCaption(logicalIndex);
   // An elided caption starts at the section's left, so that its end is what goes.
-  if (option->text != CaptionOf(logicalIndex)) option->textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+  if (option->text != CaptionOf(logicalIndex))
+    option->textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 }
 
 bool TBandedHeaderView::viewportEvent(QEvent* event) {
@@ -178,23 +183,29 @@ void TBandedHeaderView::paintSection(QPainter* painter, const QRect& rect, int l
   painter->save();
   QHeaderView::paintSection(painter, captionRect.adjusted(0, 0, -buttonWidth, 0), logicalIndex);
   painter->restore();
-  PaintFilterButton(painter, QRect(captionRect.right() - buttonWidth + 1, captionRect.top(), buttonWidth,
-                                   captionRect.height()), logicalIndex);
+  PaintFilterButton(painter,
+                    QRect(captionRect.right() - buttonWidth + 1, captionRect.top(), buttonWidth,
+                          captionRect.height()),
+                    logicalIndex);
 }
 
-void TBandedHeaderView::PaintBand(QPainter* painter, const QRect& sectionRect, int logicalIndex) const {
+void TBandedHeaderView::PaintBand(QPainter* painter, const QRect& sectionRect,
+                                  int logicalIndex) const {
   const QRect bandRect = BandRect(logicalIndex, sectionRect);
   const int band = BandOfSection(logicalIndex);
-  const TGridBand* info = band >= 0 && band < BandCount() ? bands_[static_cast<size_t>(band)].get() : nullptr;
+  const TGridBand* info =
+      band >= 0 && band < BandCount() ? bands_[static_cast<size_t>(band)].get() : nullptr;
   painter->save();
-  painter->setClipRect(QRect(sectionRect.left(), sectionRect.top(), sectionRect.width(), bandRect.height()));
+  painter->setClipRect(
+      QRect(sectionRect.left(), sectionRect.top(), sectionRect.width(), bandRect.height()));
   QStyleOptionHeader option;
   initStyleOption(&option);
   option.rect = bandRect;
   option.section = 0;
   option.position = QStyleOptionHeader::Middle;
   style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
-  if (info && info->Color().isValid()) painter->fillRect(bandRect.adjusted(1, 1, -1, -1), info->Color());
+  if (info && info->Color().isValid())
+    painter->fillRect(bandRect.adjusted(1, 1, -1, -1), info->Color());
   if (info) {
     QFont font = painter->font();
     font.setBold(info->Bold());
@@ -205,15 +216,17 @@ void TBandedHeaderView::PaintBand(QPainter* painter, const QRect& sectionRect, i
   painter->restore();
 }
 
-void TBandedHeaderView::PaintFilterButton(QPainter* painter, const QRect& cell, int logicalIndex) const {
+void TBandedHeaderView::PaintFilterButton(QPainter* painter, const QRect& cell,
+                                          int logicalIndex) const {
   painter->save();
   QStyleOptionHeader section;
   initStyleOption(&section);
   section.rect = cell;
   style()->drawControl(QStyle::CE_HeaderSection, &section, painter, this);
-  const QRect button(cell.center().x() - kButtonWidth / 2 + 1, cell.center().y() - kButtonWidth / 2 + 1,
-                     kButtonWidth - 2, kButtonWidth - 2);
-  if (IsFiltered && IsFiltered(logicalIndex)) painter->fillRect(button, palette().color(QPalette::Highlight));
+  const QRect button(cell.center().x() - kButtonWidth / 2 + 1,
+                     cell.center().y() - kButtonWidth / 2 + 1, kButtonWidth - 2, kButtonWidth - 2);
+  if (IsFiltered && IsFiltered(logicalIndex))
+    painter->fillRect(button, palette().color(QPalette::Highlight));
   QStyleOption arrow;
   arrow.initFrom(this);
   arrow.rect = button.adjusted(2, 2, -2, -2);

@@ -40,7 +40,9 @@ class TBandedHeaderView : public QHeaderView {
   // The caption as painted: elided at its end when the section is too narrow (the whole
   // caption then shows in the section's tooltip).
   QString ShownCaption(int logicalIndex) const;
-  bool CaptionElided(int logicalIndex) const { return ShownCaption(logicalIndex) != CaptionOf(logicalIndex); }
+  bool CaptionElided(int logicalIndex) const {
+    return ShownCaption(logicalIndex) != CaptionOf(logicalIndex);
+  }
   // The section width that shows the whole caption beside the filter button (a sorted
   // section's mark may then cut it; its tooltip shows it whole).
   int CaptionFitWidth(int logicalIndex) const;

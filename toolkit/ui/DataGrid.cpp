@@ -35,21 +35,31 @@ TDataGrid::TDataGrid(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
 
-  view_->IsFocusable = [this](int column) { return column >= 0 && column < ColumnCount() && Column(column).Focusable(); };
+  view_->IsFocusable = [this](int column) {
+    return column >= 0 && column < ColumnCount() && Column(column).Focusable();
+  };
   table_->OnEditError = [this](const std::string& message) { ReportError(message); };
-  table_->BandColor = [this](int band) { return band >= 0 && band < BandCount() ? Band(band).Color() : QColor(); };
-  header_->IsFiltered = [this](int column) { return sortFilter_->ColumnFilter(FieldOf(column)).Active(); };
+  table_->BandColor = [this](int band) {
+    return band >= 0 && band < BandCount() ? Band(band).Color() : QColor();
+  };
+  header_->IsFiltered = [this](int column) {
+    return sortFilter_->ColumnFilter(FieldOf(column)).Active();
+  };
   header_->setContextMenuPolicy(Qt::CustomContextMenu);
 
-  connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, &TDataGrid::CurrentChanged);
+  connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &TDataGrid::CurrentChanged);
   connect(table_, &TGridTableModel::ActiveRecordChanged, this, &TDataGrid::FollowActiveRecord);
   connect(grouping_, &QAbstractItemModel::modelAboutToBeReset, this, &TDataGrid::SaveViewState);
   connect(grouping_, &QAbstractItemModel::modelReset, this, &TDataGrid::RestoreViewState);
-  connect(header_, &TBandedHeaderView::FilterButtonClicked, this, [this](int column) { ShowFilterPopup(column); });
+  connect(header_, &TBandedHeaderView::FilterButtonClicked, this,
+          [this](int column) { ShowFilterPopup(column); });
   connect(header_, &QWidget::customContextMenuRequested, this, &TDataGrid::ShowHeaderMenu);
-  connect(header_, &TBandedHeaderView::BandsChanged, view_->viewport(), qOverload<>(&QWidget::update));
+  connect(header_, &TBandedHeaderView::BandsChanged, view_->viewport(),
+          qOverload<>(&QWidget::update));
   connect(header_, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-    if (column < ColumnCount() && size > 0 && !header_->isSectionHidden(column)) Column(column).width_ = size;
+    if (column < ColumnCount() && size > 0 && !header_->isSectionHidden(column))
+      Column(column).width_ = size;
   });
   connect(view_, &TGridView::ContextMenuRequested, this, &TDataGrid::ShowPopupMenu);
 }
@@ -72,8 +82,10 @@ void TDataGrid::SetDataSource(db::TDataSource* source) {
 
 TGridBand& TDataGrid::AddBand(const QString& caption) { return header_->AddBand(caption); }
 
-TGridColumn& TDataGrid::AddColumn(const std::string& fieldName, const QString& caption, int bandIndex) {
-  if (bandIndex < -1 || bandIndex >= BandCount()) throw std::out_of_range("No band " + std::to_string(bandIndex));
+TGridColumn& TDataGrid::AddColumn(const std::string& fieldName, const QString& caption,
+                                  int bandIndex) {
+  if (bandIndex < -1 || bandIndex >= BandCount())
+    throw std::out_of_range("No band " + std::to_string(bandIndex));
   auto column = std::make_unique<TGridColumn>(this, fieldName, caption, bandIndex);
   TGridColumn& added = *column;
   table_->AddColumn(std::move(column));
@@ -90,12 +102,14 @@ TGridColumn* TDataGrid::ColumnByField(const std::string& fieldName) const {
 
 std::vector<int> TDataGrid::VisualColumnOrder() const {
   std::vector<int> order;
-  for (int visual = 0; visual < header_->count(); ++visual) order.push_back(header_->logicalIndex(visual));
+  for (int visual = 0; visual < header_->count(); ++visual)
+    order.push_back(header_->logicalIndex(visual));
   return order;
 }
 
 QString TDataGrid::FieldOf(int column) const {
-  return column >= 0 && column < ColumnCount() ? QString::fromStdString(Column(column).FieldName()) : QString();
+  return column >= 0 && column < ColumnCount() ? QString::fromStdString(Column(column).FieldName())
+                                               : QString();
 }
 
 // A new column goes after the last column of its band (or of an earlier band).
@@ -118,7 +132,8 @@ void TDataGrid::ApplyColumnLook(int index) {
   const TGridColumn& column = Column(index);
   view_->setColumnHidden(index, !column.Visible());
   if (column.Visible())
-    header_->resizeSection(index, column.Width() > 0 ? column.Width() : header_->defaultSectionSize());
+    header_->resizeSection(index,
+                           column.Width() > 0 ? column.Width() : header_->defaultSectionSize());
 }
 
 void TDataGrid::ColumnChanged(TGridColumn& column) {
@@ -126,8 +141,8 @@ void TDataGrid::ColumnChanged(TGridColumn& column) {
   ApplyColumnLook(index);
   table_->ColumnChanged(index);
   const QModelIndex current = view_->currentIndex();
-  if (current.isValid() && !view_->IsGroupRow(current) && (!column.Focusable() || !column.Visible()) &&
-      current.column() == index) {
+  if (current.isValid() && !view_->IsGroupRow(current) &&
+      (!column.Focusable() || !column.Visible()) && current.column() == index) {
     const QModelIndex target = view_->FocusTarget(current);
     if (target.column() != index) view_->setCurrentIndex(target);
   }
@@ -153,7 +168,8 @@ void TDataGrid::SaveViewState() {
 
 void TDataGrid::RestoreViewState() {
   for (const QStringList& path : expandedGroups_)
-    if (const QModelIndex index = grouping_->GroupIndex(path); index.isValid()) view_->expand(index);
+    if (const QModelIndex index = grouping_->GroupIndex(path); index.isValid())
+      view_->expand(index);
   expandedGroups_.clear();
   FollowActiveRecord();
 }

@@ -78,7 +78,8 @@ void TDataGrid::ApplyOrder(const std::vector<QString>& storedOrder) {
   }
   std::vector<int> order;
   size_t next = 0;
-  for (const int column : VisualColumnOrder()) order.push_back(named.count(column) ? stored[next++] : column);
+  for (const int column : VisualColumnOrder())
+    order.push_back(named.count(column) ? stored[next++] : column);
   const auto rank = [this](int column) {
     const int band = Column(column).BandIndex();
     return band >= 0 ? band : BandCount();
@@ -124,7 +125,10 @@ void TDataGrid::RemoveColumn(int index) {
   SetColumnFilter(field, TColumnFilter());
   if (SortField() == QString::fromStdString(field).toUpper().toStdString()) SetSort("");
   std::vector<std::string> groups = GroupFields();
-  const auto same = [&](const std::string& group) { return QString::fromStdString(group).compare(QString::fromStdString(field), Qt::CaseInsensitive) == 0; };
+  const auto same = [&](const std::string& group) {
+    return QString::fromStdString(group).compare(QString::fromStdString(field),
+                                                 Qt::CaseInsensitive) == 0;
+  };
   if (std::any_of(groups.begin(), groups.end(), same)) {
     groups.erase(std::remove_if(groups.begin(), groups.end(), same), groups.end());
     SetGroupFields(groups);
@@ -143,7 +147,8 @@ std::vector<std::string> TDataGrid::DatasetFieldNames() const {
   if (!dataSet) return names;
   for (int i = 0; i < dataSet->FieldCount(); ++i) names.push_back(dataSet->Fields()[i].FieldName());
   if (names.empty())
-    for (int i = 0; i < dataSet->FieldDefs().Count(); ++i) names.push_back(dataSet->FieldDefs()[i].Name());
+    for (int i = 0; i < dataSet->FieldDefs().Count(); ++i)
+      names.push_back(dataSet->FieldDefs()[i].Name());
   return names;
 }
 

@@ -27,7 +27,8 @@ std::vector<int> TDataGrid::ShownRows() const {
   std::vector<int> rows;
   const int count = sortFilter_->rowCount();
   rows.reserve(static_cast<size_t>(count));
-  for (int row = 0; row < count; ++row) rows.push_back(sortFilter_->mapToSource(sortFilter_->index(row, 0)).row());
+  for (int row = 0; row < count; ++row)
+    rows.push_back(sortFilter_->mapToSource(sortFilter_->index(row, 0)).row());
   return rows;
 }
 
@@ -107,7 +108,8 @@ void TDataGrid::FollowActiveRecord() {
   int column = view_->FocusColumn(current.isValid() ? current.column() : savedColumn_);
   if (column < 0) {
     const std::vector<int> order = VisualColumnOrder();
-    const auto shown = std::find_if(order.begin(), order.end(), [this](int c) { return !view_->isColumnHidden(c); });
+    const auto shown = std::find_if(order.begin(), order.end(),
+                                    [this](int c) { return !view_->isColumnHidden(c); });
     column = shown == order.end() ? 0 : *shown;
   }
   const QModelIndex target = ViewIndex(row, column);
@@ -128,11 +130,14 @@ void TDataGrid::ShowPopupMenu(const QModelIndex& index, const QPoint& globalPos)
 TGridFilterPopup* TDataGrid::ShowFilterPopup(int column) {
   if (column < 0 || column >= ColumnCount()) return nullptr;
   const QString field = FieldOf(column);
-  auto* popup = new TGridFilterPopup(sortFilter_->DistinctTexts(column), sortFilter_->ColumnFilter(field), this);
-  connect(popup, &TGridFilterPopup::Applied, this,
-          [this, field](const TColumnFilter& filter) { SetColumnFilter(field.toStdString(), filter); });
+  auto* popup = new TGridFilterPopup(sortFilter_->DistinctTexts(column),
+                                     sortFilter_->ColumnFilter(field), this);
+  connect(popup, &TGridFilterPopup::Applied, this, [this, field](const TColumnFilter& filter) {
+    SetColumnFilter(field.toStdString(), filter);
+  });
   popup->resize(240, 280);
-  popup->move(header_->mapToGlobal(QPoint(header_->sectionViewportPosition(column), header_->height())));
+  popup->move(
+      header_->mapToGlobal(QPoint(header_->sectionViewportPosition(column), header_->height())));
   popup->show();
   return popup;
 }
@@ -153,16 +158,23 @@ void TDataGrid::ShowHeaderMenu(const QPoint& pos) {
   const int column = header_->logicalIndexAt(pos);
   if (column >= 0) {
     const std::string field = Column(column).FieldName();
-    menu->addAction(QString::fromUtf8(texts::kSortAscending), this, [this, field] { SetSort(field, Qt::AscendingOrder); });
-    menu->addAction(QString::fromUtf8(texts::kSortDescending), this, [this, field] { SetSort(field, Qt::DescendingOrder); });
-    if (!SortField().empty()) menu->addAction(QString::fromUtf8(texts::kSortClear), this, [this] { SetSort(""); });
+    menu->addAction(QString::fromUtf8(texts::kSortAscending), this,
+                    [this, field] { SetSort(field, Qt::AscendingOrder); });
+    menu->addAction(QString::fromUtf8(texts::kSortDescending), this,
+                    [this, field] { SetSort(field, Qt::DescendingOrder); });
+    if (!SortField().empty())
+      menu->addAction(QString::fromUtf8(texts::kSortClear), this, [this] { SetSort(""); });
     menu->addSeparator();
-    menu->addAction(QString::fromUtf8(texts::kGroupBy), this, [this, field] { SetGroupFields({field}); });
-    if (!GroupFields().empty()) menu->addAction(QString::fromUtf8(texts::kUngroup), this, [this] { SetGroupFields({}); });
+    menu->addAction(QString::fromUtf8(texts::kGroupBy), this,
+                    [this, field] { SetGroupFields({field}); });
+    if (!GroupFields().empty())
+      menu->addAction(QString::fromUtf8(texts::kUngroup), this, [this] { SetGroupFields({}); });
     menu->addSeparator();
-    menu->addAction(QString::fromUtf8(texts::kFilter), this, [this, column] { ShowFilterPopup(column); });
+    menu->addAction(QString::fromUtf8(texts::kFilter), this,
+                    [this, column] { ShowFilterPopup(column); });
     if (ColumnFilter(field).Active())
-      menu->addAction(QString::fromUtf8(texts::kClearFilter), this, [this, field] { SetColumnFilter(field, {}); });
+      menu->addAction(QString::fromUtf8(texts::kClearFilter), this,
+                      [this, field] { SetColumnFilter(field, {}); });
     menu->addSeparator();
   }
   menu->addAction(QString::fromUtf8(texts::kColumns), this, [this] { ShowQuickColumnList(); });

@@ -22,7 +22,8 @@ bool TGridClearKey::ClearFocusedCell() {
   const TGridColumn* column = grid_->FocusedColumn();
   const QModelIndex current = view->currentIndex();
   // While a cell is being edited its editor has the keys, not the view.
-  if (!column || grid_->FocusedRow() < 0 || column->Editor() == TColumnEditor::CheckBox) return false;
+  if (!column || grid_->FocusedRow() < 0 || column->Editor() == TColumnEditor::CheckBox)
+    return false;
   view->model()->setData(current, QVariant(), Qt::EditRole);
   return true;
 }

@@ -4,7 +4,8 @@
 
 namespace ui {
 
-TGridColumn::TGridColumn(TDataGrid* grid, std::string fieldName, const QString& caption, int bandIndex)
+TGridColumn::TGridColumn(TDataGrid* grid, std::string fieldName, const QString& caption,
+                         int bandIndex)
     : grid_(grid), fieldName_(std::move(fieldName)), caption_(caption), bandIndex_(bandIndex) {}
 
 int TGridColumn::Index() const { return grid_ ? grid_->TableModel()->IndexOfColumn(this) : -1; }
@@ -30,7 +31,8 @@ void TGridColumn::SetCheckBox() {
   Changed();
 }
 
-void TGridColumn::SetLookup(db::TDataSource* listSource, const std::string& keyField, const std::string& listField) {
+void TGridColumn::SetLookup(db::TDataSource* listSource, const std::string& keyField,
+                            const std::string& listField) {
   editor_ = TColumnEditor::Lookup;
   lookup_ = std::make_unique<TLookupList>(listSource, keyField, listField);
   Changed();

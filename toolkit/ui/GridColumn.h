@@ -50,7 +50,8 @@ class TGridColumn {
   void SetCheckBox();
   // The cell stores the key field's value of a row of listSource's dataset and shows that
   // row's list field; it is edited through a drop-down of the list texts without header.
-  void SetLookup(db::TDataSource* listSource, const std::string& keyField, const std::string& listField);
+  void SetLookup(db::TDataSource* listSource, const std::string& keyField,
+                 const std::string& listField);
   // The lookup rows; null unless the editor is a lookup.
   TLookupList* Lookup() const { return lookup_.get(); }
 

@@ -24,7 +24,8 @@ int CellTextWidth(const TDataGrid& grid, const QString& text) {
 int FitWidth(const TDataGrid& grid, int column) {
   int width = grid.Header()->CaptionFitWidth(column);
   if (TLookupList* lookup = grid.Column(column).Lookup())
-    for (const TLookupList::TItem& item : lookup->Items()) width = std::max(width, CellTextWidth(grid, item.Text));
+    for (const TLookupList::TItem& item : lookup->Items())
+      width = std::max(width, CellTextWidth(grid, item.Text));
   return width;
 }
 
@@ -63,7 +64,8 @@ int ShownColumnsWidth(const TDataGrid& grid) {
   int width = 0;
   for (int column = 0; column < grid.ColumnCount(); ++column)
     if (!view->isColumnHidden(column)) width += grid.Header()->sectionSize(column);
-  return width + 2 * view->frameWidth() + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+  return width + 2 * view->frameWidth() +
+         view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
 }
 
 }  // namespace ui

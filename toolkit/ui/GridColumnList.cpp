@@ -31,7 +31,9 @@ QStringList EntryTexts(const TDataGrid& grid, const std::vector<int>& columns) {
   const QStringList alike = texts;
   for (int i = 0; i < texts.size(); ++i)
     if (alike.count(alike[i]) > 1)
-      texts[i] += " (" + QString::fromStdString(grid.Column(columns[static_cast<size_t>(i)]).FieldName()) + ")";
+      texts[i] += " (" +
+                  QString::fromStdString(grid.Column(columns[static_cast<size_t>(i)]).FieldName()) +
+                  ")";
   // One field shown twice under one caption: numbered.
   for (int i = 0; i < texts.size(); ++i)
     for (int j = i + 1, next = 2; j < texts.size(); ++j)
@@ -41,7 +43,8 @@ QStringList EntryTexts(const TDataGrid& grid, const std::vector<int>& columns) {
 
 }  // namespace
 
-TGridColumnList::TGridColumnList(TDataGrid* grid, QWidget* parent) : QFrame(parent, Qt::Popup), grid_(grid) {
+TGridColumnList::TGridColumnList(TDataGrid* grid, QWidget* parent)
+    : QFrame(parent, Qt::Popup), grid_(grid) {
   setObjectName("QuickColumnList");
   setAttribute(Qt::WA_DeleteOnClose);
   setFrameShape(QFrame::StyledPanel);

@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QStyle>
-#include <QToolTip>
 #include <QTimer>
+#include <QToolTip>
 
 #include "toolkit/ui/GridTableModel.h"
 #include "toolkit/ui/VariantQt.h"
@@ -29,7 +29,8 @@ void TLookupEditor::showEvent(QShowEvent* event) {
   QTimer::singleShot(0, this, &QComboBox::showPopup);
 }
 
-TGridDelegate::TGridDelegate(TGridTableModel* table, QObject* parent) : QStyledItemDelegate(parent), table_(table) {}
+TGridDelegate::TGridDelegate(TGridTableModel* table, QObject* parent)
+    : QStyledItemDelegate(parent), table_(table) {}
 
 QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
@@ -38,7 +39,8 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
   auto* editor = new TLookupEditor(parent);
   // The empty entry first: picking it clears the cell, so a wrong pick can be undone.
   editor->addItem(QString(), QVariant());
-  for (const TLookupList::TItem& item : lookup->Items()) editor->addItem(item.Text, ToQVariant(item.Key));
+  for (const TLookupList::TItem& item : lookup->Items())
+    editor->addItem(item.Text, ToQVariant(item.Key));
   connect(editor, &TLookupEditor::Picked, this, [this, editor] {
     emit const_cast<TGridDelegate*>(this)->commitData(editor);
     emit const_cast<TGridDelegate*>(this)->closeEditor(editor, QAbstractItemDelegate::NoHint);
@@ -56,10 +58,12 @@ void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
   lookup->setCurrentIndex(value.IsNullOrEmpty() ? 0 : at >= 0 ? at + 1 : -1);
 }
 
-void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                 const QModelIndex& index) const {
   auto* lookup = qobject_cast<TLookupEditor*>(editor);
   if (!lookup) return QStyledItemDelegate::setModelData(editor, model, index);
-  if (!lookup->Chosen() || lookup->currentIndex() < 0) return;  // leaving without a choice stores nothing
+  if (!lookup->Chosen() || lookup->currentIndex() < 0)
+    return;  // leaving without a choice stores nothing
   model->setData(index, lookup->currentData(), Qt::EditRole);
 }
 
@@ -74,11 +78,13 @@ bool TGridDelegate::TextCut(const QStyleOptionViewItem& option, const QModelInde
   return cell.fontMetrics.horizontalAdvance(cell.text) > textRect.width() - 2 * margin;
 }
 
-bool TGridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) {
-  if (event->type() != QEvent::ToolTip || !index.isValid()) return QStyledItemDelegate::helpEvent(event, view, option, index);
+bool TGridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                              const QStyleOptionViewItem& option, const QModelIndex& index) {
+  if (event->type() != QEvent::ToolTip || !index.isValid())
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
   if (TextCut(option, index))
-    QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view, option.rect);
+    QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view,
+                       option.rect);
   else
     QToolTip::hideText();
   return true;

@@ -69,7 +69,8 @@ QString TGridFilterBar::FiltersText() const {
     QString part = CaptionOf(field);
     if (filter.Values) part += " = " + ValuesText(*filter.Values);
     if (!filter.Text.isEmpty())
-      part += (filter.Values ? "; " : " ") + Tr(texts::kFilterContainsText) + " \"" + filter.Text + "\"";
+      part += (filter.Values ? "; " : " ") + Tr(texts::kFilterContainsText) + " \"" + filter.Text +
+              "\"";
     parts << part;
   }
   return parts.isEmpty() ? QString() : Tr(texts::kFilterInForce) + " " + parts.join(" · ");
@@ -77,7 +78,8 @@ QString TGridFilterBar::FiltersText() const {
 
 QString TGridFilterBar::GroupingText() const {
   QStringList captions;
-  for (const std::string& field : grid_->GroupFields()) captions << CaptionOf(QString::fromStdString(field));
+  for (const std::string& field : grid_->GroupFields())
+    captions << CaptionOf(QString::fromStdString(field));
   return captions.isEmpty() ? QString() : Tr(texts::kGroupedBy) + " " + captions.join(", ");
 }
 

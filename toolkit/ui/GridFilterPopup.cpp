@@ -16,7 +16,8 @@ constexpr int kValueRole = Qt::UserRole + 1;
 
 }  // namespace
 
-TGridFilterPopup::TGridFilterPopup(const QStringList& values, const TColumnFilter& filter, QWidget* parent)
+TGridFilterPopup::TGridFilterPopup(const QStringList& values, const TColumnFilter& filter,
+                                   QWidget* parent)
     : QFrame(parent, Qt::Popup) {
   setObjectName("FilterPopup");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -31,10 +32,12 @@ TGridFilterPopup::TGridFilterPopup(const QStringList& values, const TColumnFilte
   list_ = new QListWidget(this);
   list_->setObjectName("FilterValues");
   for (const QString& value : values) {
-    auto* item = new QListWidgetItem(value.isEmpty() ? QString::fromUtf8(texts::kBlankValue) : value, list_);
+    auto* item =
+        new QListWidgetItem(value.isEmpty() ? QString::fromUtf8(texts::kBlankValue) : value, list_);
     item->setData(kValueRole, value);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    item->setCheckState(!filter.Values || filter.Values->contains(value) ? Qt::Checked : Qt::Unchecked);
+    item->setCheckState(!filter.Values || filter.Values->contains(value) ? Qt::Checked
+                                                                         : Qt::Unchecked);
   }
   only_ = new QPushButton(QString::fromUtf8(texts::kFilterOnly), this);
   only_->setObjectName("FilterOnly");
@@ -75,7 +78,8 @@ TGridFilterPopup::TGridFilterPopup(const QStringList& values, const TColumnFilte
 void TGridFilterPopup::Narrow(const QString& text) {
   for (int i = 0; i < list_->count(); ++i) {
     QListWidgetItem* item = list_->item(i);
-    item->setHidden(!text.isEmpty() && !item->data(kValueRole).toString().contains(text, Qt::CaseInsensitive));
+    item->setHidden(!text.isEmpty() &&
+                    !item->data(kValueRole).toString().contains(text, Qt::CaseInsensitive));
   }
   ShowAllState();
 }
@@ -90,7 +94,9 @@ void TGridFilterPopup::ShowAllState() {
     if (item->checkState() == Qt::Checked) ++ticked;
   }
   const bool blocked = all_->blockSignals(true);
-  all_->setCheckState(ticked == 0 ? Qt::Unchecked : ticked == listed ? Qt::Checked : Qt::PartiallyChecked);
+  all_->setCheckState(ticked == 0        ? Qt::Unchecked
+                      : ticked == listed ? Qt::Checked
+                                         : Qt::PartiallyChecked);
   all_->blockSignals(blocked);
 }
 
@@ -100,7 +106,8 @@ void TGridFilterPopup::TickAll() {
     allTicked = list_->item(i)->isHidden() || list_->item(i)->checkState() == Qt::Checked;
   const bool blocked = list_->blockSignals(true);
   for (int i = 0; i < list_->count(); ++i)
-    if (!list_->item(i)->isHidden()) list_->item(i)->setCheckState(allTicked ? Qt::Unchecked : Qt::Checked);
+    if (!list_->item(i)->isHidden())
+      list_->item(i)->setCheckState(allTicked ? Qt::Unchecked : Qt::Checked);
   list_->blockSignals(blocked);
   ShowAllState();
 }

@@ -22,7 +22,8 @@ class TGridFilterPopup : public QFrame {
 
  public:
   // values: every distinct shown text of the column; filter: its current filter.
-  TGridFilterPopup(const QStringList& values, const TColumnFilter& filter, QWidget* parent = nullptr);
+  TGridFilterPopup(const QStringList& values, const TColumnFilter& filter,
+                   QWidget* parent = nullptr);
 
   QLineEdit* TextEdit() const { return text_; }
   QListWidget* ValueList() const { return list_; }

@@ -36,25 +36,28 @@ void TGridGroupingProxy::SetSourceProxy(TGridSortFilterProxy* source) {
     connect(s, &QAbstractItemModel::layoutAboutToBeChanged, this, &TGridGroupingProxy::BeginLayout);
     connect(s, &QAbstractItemModel::layoutChanged, this, &TGridGroupingProxy::EndLayout);
     connect(s, &QAbstractItemModel::dataChanged, this, &TGridGroupingProxy::SourceDataChanged);
-    connect(s, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
+    connect(s, &QAbstractItemModel::headerDataChanged, this,
+            &QAbstractItemModel::headerDataChanged);
     connect(s, &QAbstractItemModel::columnsAboutToBeInserted, this,
             [this](const QModelIndex&, int first, int last) {
               if (!resetting_) beginInsertColumns(QModelIndex(), first, last);
             });
-    connect(s, &QAbstractItemModel::columnsInserted, this, [this](const QModelIndex&, int first, int last) {
-      if (resetting_) return;
-      endInsertColumns();
-      ShiftChildColumns(first, last, true);
-    });
+    connect(s, &QAbstractItemModel::columnsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+              if (resetting_) return;
+              endInsertColumns();
+              ShiftChildColumns(first, last, true);
+            });
     connect(s, &QAbstractItemModel::columnsAboutToBeRemoved, this,
             [this](const QModelIndex&, int first, int last) {
               if (!resetting_) beginRemoveColumns(QModelIndex(), first, last);
             });
-    connect(s, &QAbstractItemModel::columnsRemoved, this, [this](const QModelIndex&, int first, int last) {
-      if (resetting_) return;
-      endRemoveColumns();
-      ShiftChildColumns(first, last, false);
-    });
+    connect(s, &QAbstractItemModel::columnsRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+              if (resetting_) return;
+              endRemoveColumns();
+              ShiftChildColumns(first, last, false);
+            });
   }
   Rebuild();
   endResetModel();
@@ -78,7 +81,8 @@ void TGridGroupingProxy::Rebuild() {
   const int rows = source_ ? source_->rowCount() : 0;
   if (source_)
     for (const QString& field : source_->GroupFields())
-      if (const int column = source_->SourceColumnOfField(field); column >= 0) groupColumns_.push_back(column);
+      if (const int column = source_->SourceColumnOfField(field); column >= 0)
+        groupColumns_.push_back(column);
   levels_ = static_cast<int>(groupColumns_.size());
   leafParent_.assign(static_cast<size_t>(rows), nullptr);
   leafRow_.assign(static_cast<size_t>(rows), 0);
@@ -86,7 +90,9 @@ void TGridGroupingProxy::Rebuild() {
     TNode* node = root_.get();
     ++node->count;
     for (int level = 0; level < levels_; ++level) {
-      const QString text = source_->index(row, groupColumns_[static_cast<size_t>(level)]).data(FilterTextRole).toString();
+      const QString text = source_->index(row, groupColumns_[static_cast<size_t>(level)])
+                               .data(FilterTextRole)
+                               .toString();
       TNode* child = node->groupOfText.value(text, nullptr);
       if (!child) {
         auto created = std::make_unique<TNode>();
@@ -110,7 +116,8 @@ void TGridGroupingProxy::Rebuild() {
 TGridGroupingProxy::TNode* TGridGroupingProxy::NodeOf(const QModelIndex& index) const {
   if (!index.isValid()) return root_.get();
   TNode* parent = ParentNode(index);
-  if (!HasGroupChildren(parent) || index.row() >= static_cast<int>(parent->groups.size())) return nullptr;
+  if (!HasGroupChildren(parent) || index.row() >= static_cast<int>(parent->groups.size()))
+    return nullptr;
   return parent->groups[static_cast<size_t>(index.row())].get();
 }
 
@@ -126,14 +133,16 @@ QModelIndex TGridGroupingProxy::MapToSource(const QModelIndex& index) const {
 }
 
 QModelIndex TGridGroupingProxy::MapFromSource(const QModelIndex& sourceIndex) const {
-  if (!sourceIndex.isValid() || sourceIndex.row() >= static_cast<int>(leafParent_.size())) return QModelIndex();
+  if (!sourceIndex.isValid() || sourceIndex.row() >= static_cast<int>(leafParent_.size()))
+    return QModelIndex();
   const size_t row = static_cast<size_t>(sourceIndex.row());
   return createIndex(leafRow_[row], sourceIndex.column(), leafParent_[row]);
 }
 
 QStringList TGridGroupingProxy::GroupPath(const QModelIndex& index) const {
   QStringList path;
-  for (const TNode* node = IsGroup(index) ? NodeOf(index) : nullptr; node && node->parent; node = node->parent)
+  for (const TNode* node = IsGroup(index) ? NodeOf(index) : nullptr; node && node->parent;
+       node = node->parent)
     path.prepend(node->text);
   return path;
 }
@@ -202,12 +211,13 @@ bool TGridGroupingProxy::GroupsStillHold(int firstRow, int lastRow) const {
   return true;
 }
 
-void TGridGroupingProxy::SourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+void TGridGroupingProxy::SourceDataChanged(const QModelIndex& topLeft,
+                                           const QModelIndex& bottomRight,
                                            const QList<int>& roles) {
   if (resetting_ || inLayout_) return;
-  const bool groupColumnChanged = std::any_of(groupColumns_.begin(), groupColumns_.end(), [&](int column) {
-    return column >= topLeft.column() && column <= bottomRight.column();
-  });
+  const bool groupColumnChanged = std::any_of(
+      groupColumns_.begin(), groupColumns_.end(),
+      [&](int column) { return column >= topLeft.column() && column <= bottomRight.column(); });
   if (levels_ > 0 && groupColumnChanged && !GroupsStillHold(topLeft.row(), bottomRight.row())) {
     BeginLayout();
     EndLayout();
@@ -221,7 +231,8 @@ void TGridGroupingProxy::SourceDataChanged(const QModelIndex& topLeft, const QMo
   const int last = std::min(bottomRight.row(), static_cast<int>(leafParent_.size()) - 1);
   for (int first = topLeft.row(); first <= last;) {
     int end = first;
-    while (end < last && leafParent_[static_cast<size_t>(end + 1)] == leafParent_[static_cast<size_t>(first)] &&
+    while (end < last &&
+           leafParent_[static_cast<size_t>(end + 1)] == leafParent_[static_cast<size_t>(first)] &&
            leafRow_[static_cast<size_t>(end + 1)] == leafRow_[static_cast<size_t>(end)] + 1)
       ++end;
     const QModelIndex from = MapFromSource(source_->index(first, topLeft.column()));
@@ -268,7 +279,9 @@ int TGridGroupingProxy::rowCount(const QModelIndex& parent) const {
   return static_cast<int>(HasGroupChildren(node) ? node->groups.size() : node->leaves.size());
 }
 
-int TGridGroupingProxy::columnCount(const QModelIndex&) const { return source_ ? source_->columnCount() : 0; }
+int TGridGroupingProxy::columnCount(const QModelIndex&) const {
+  return source_ ? source_->columnCount() : 0;
+}
 
 QVariant TGridGroupingProxy::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return QVariant();

@@ -42,7 +42,8 @@ class TGridGroupingProxy : public QAbstractItemModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
  private:
@@ -59,18 +60,21 @@ class TGridGroupingProxy : public QAbstractItemModel {
   // Where a persistent index points, in terms that survive a rebuild.
   struct TAnchor {
     QModelIndex from;
-    QStringList path;               // a group
-    QPersistentModelIndex source;   // a leaf
+    QStringList path;              // a group
+    QPersistentModelIndex source;  // a leaf
     bool group = false;
   };
 
   bool HasGroupChildren(const TNode* node) const { return node->level + 1 < levels_; }
   TNode* NodeOf(const QModelIndex& index) const;
-  TNode* ParentNode(const QModelIndex& index) const { return static_cast<TNode*>(index.internalPointer()); }
+  TNode* ParentNode(const QModelIndex& index) const {
+    return static_cast<TNode*>(index.internalPointer());
+  }
   void Rebuild();
   void BeginLayout();
   void EndLayout();
-  void SourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
+  void SourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                         const QList<int>& roles);
   bool GroupsStillHold(int firstRow, int lastRow) const;
   void ShiftChildColumns(int first, int last, bool inserted);
   QString GroupCaption(const TNode* node) const;

@@ -29,7 +29,8 @@ QString Text(const QJsonObject& object, const char* name) {
 
 int Whole(const QJsonObject& object, const char* name, int low, int high) {
   const double number = Member(object, name, QJsonValue::Double).toDouble();
-  if (number != std::floor(number) || number < low || number > high) Fail(std::string("member ") + name);
+  if (number != std::floor(number) || number < low || number > high)
+    Fail(std::string("member ") + name);
   return static_cast<int>(number);
 }
 
@@ -87,7 +88,8 @@ std::string WriteGridLayout(const TGridLayoutState& state) {
   root.insert("version", kVersion);
   QJsonArray columns;
   for (const TGridLayoutColumn& column : state.Columns)
-    columns.append(QJsonObject{{"field", column.Field}, {"width", column.Width}, {"visible", column.Visible}});
+    columns.append(
+        QJsonObject{{"field", column.Field}, {"width", column.Width}, {"visible", column.Visible}});
   root.insert("columns", columns);
   root.insert("sortField", state.SortField);
   root.insert("sortOrder", state.SortOrder == Qt::DescendingOrder ? "desc" : "asc");
@@ -120,7 +122,8 @@ TGridLayoutState ReadGridLayout(const std::string& bytes) {
   if (order != "asc" && order != "desc") Fail("sort order");
   state.SortOrder = order == "desc" ? Qt::DescendingOrder : Qt::AscendingOrder;
   state.Filters = ReadFilters(root);
-  for (const QJsonValue& value : Items(root, "groups")) state.GroupFields.append(String(value).toUpper());
+  for (const QJsonValue& value : Items(root, "groups"))
+    state.GroupFields.append(String(value).toUpper());
   return state;
 }
 

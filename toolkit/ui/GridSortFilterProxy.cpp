@@ -22,12 +22,14 @@ void TGridSortFilterProxy::setSourceModel(QAbstractItemModel* source) {
   // The kept sort values follow the source before the base class re-sorts by them, so these
   // connections come first.
   if (source) {
-    connect(source, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
-      if (!parent.isValid()) keyValues_.RowsInserted(*sourceModel(), first, last);
-    });
-    connect(source, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent, int first, int last) {
-      if (!parent.isValid()) keyValues_.RowsRemoved(first, last);
-    });
+    connect(source, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent, int first, int last) {
+              if (!parent.isValid()) keyValues_.RowsInserted(*sourceModel(), first, last);
+            });
+    connect(source, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) {
+              if (!parent.isValid()) keyValues_.RowsRemoved(first, last);
+            });
     connect(source, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
               keyValues_.CellsChanged(*sourceModel(), topLeft, bottomRight);
@@ -38,16 +40,22 @@ void TGridSortFilterProxy::setSourceModel(QAbstractItemModel* source) {
   }
   QSortFilterProxyModel::setSourceModel(source);
   if (source) {
-    connect(source, &QAbstractItemModel::dataChanged, this, &TGridSortFilterProxy::ResortWhenKeyChanged);
-    connect(source, &QAbstractItemModel::columnsInserted, this, &TGridSortFilterProxy::ColumnsChanged);
-    connect(source, &QAbstractItemModel::columnsRemoved, this, &TGridSortFilterProxy::ColumnsChanged);
+    connect(source, &QAbstractItemModel::dataChanged, this,
+            &TGridSortFilterProxy::ResortWhenKeyChanged);
+    connect(source, &QAbstractItemModel::columnsInserted, this,
+            &TGridSortFilterProxy::ColumnsChanged);
+    connect(source, &QAbstractItemModel::columnsRemoved, this,
+            &TGridSortFilterProxy::ColumnsChanged);
   }
   ColumnsChanged();
 }
 
 QString TGridSortFilterProxy::FieldOfColumn(int sourceColumn) const {
   if (!sourceModel() || sourceColumn < 0) return QString();
-  return sourceModel()->headerData(sourceColumn, Qt::Horizontal, FieldNameRole).toString().toUpper();
+  return sourceModel()
+      ->headerData(sourceColumn, Qt::Horizontal, FieldNameRole)
+      .toString()
+      .toUpper();
 }
 
 int TGridSortFilterProxy::SourceColumnOfField(const QString& field) const {
@@ -84,7 +92,8 @@ void TGridSortFilterProxy::SetFilters(const TFilters& filters) {
 void TGridSortFilterProxy::Refilter() {
   activeFilters_.clear();
   for (const auto& [field, filter] : filters_)
-    if (const int column = SourceColumnOfField(field); column >= 0) activeFilters_.emplace_back(column, &filter);
+    if (const int column = SourceColumnOfField(field); column >= 0)
+      activeFilters_.emplace_back(column, &filter);
   // Filtered anew in one pass: the base class's own refiltering removes and inserts each range
   // of rows apart, remapping every row each time.
   invalidate();
@@ -105,7 +114,9 @@ QStringList TGridSortFilterProxy::DistinctTexts(int sourceColumn) const {
       seen.insert(sourceModel()->index(row, sourceColumn).data(FilterTextRole).toString());
   QStringList texts(seen.begin(), seen.end());
   std::sort(texts.begin(), texts.end(),
-            [&collator = PortugueseCollator()](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+            [&collator = PortugueseCollator()](const QString& a, const QString& b) {
+              return collator.compare(a, b) < 0;
+            });
   return texts;
 }
 
@@ -134,11 +145,14 @@ void TGridSortFilterProxy::Resort() {
   std::vector<int> groupColumns;
   for (const QString& field : groupFields_)
     if (const int column = SourceColumnOfField(field); column >= 0) groupColumns.push_back(column);
-  const int column = userColumn >= 0 ? userColumn : (groupColumns.empty() ? -1 : groupColumns.front());
+  const int column =
+      userColumn >= 0 ? userColumn : (groupColumns.empty() ? -1 : groupColumns.front());
   const Qt::SortOrder order = userColumn >= 0 ? sortOrder_ : Qt::AscendingOrder;
   sortKeys_.clear();
-  for (const int group : groupColumns) sortKeys_.push_back({group, order == Qt::DescendingOrder && group != userColumn});
-  if (userColumn >= 0 && std::find(groupColumns.begin(), groupColumns.end(), userColumn) == groupColumns.end())
+  for (const int group : groupColumns)
+    sortKeys_.push_back({group, order == Qt::DescendingOrder && group != userColumn});
+  if (userColumn >= 0 &&
+      std::find(groupColumns.begin(), groupColumns.end(), userColumn) == groupColumns.end())
     sortKeys_.push_back({userColumn, false});
   std::vector<int> keyColumns;
   for (const TSortKey& key : sortKeys_) keyColumns.push_back(key.column);
@@ -151,9 +165,11 @@ void TGridSortFilterProxy::Resort() {
 
 // The base class re-sorts changed rows by its one sort column only; a grouping column before
 // the user's sort column orders too.
-void TGridSortFilterProxy::ResortWhenKeyChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+void TGridSortFilterProxy::ResortWhenKeyChanged(const QModelIndex& topLeft,
+                                                const QModelIndex& bottomRight) {
   for (const TSortKey& key : sortKeys_)
-    if (key.column != sortColumn() && key.column >= topLeft.column() && key.column <= bottomRight.column()) {
+    if (key.column != sortColumn() && key.column >= topLeft.column() &&
+        key.column <= bottomRight.column()) {
       invalidate();
       return;
     }

@@ -28,14 +28,16 @@ void TGridSortKeys::Build(const QAbstractItemModel& source) {
 }
 
 // Reads one cell into its key, appended or in place.
-void TGridSortKeys::Read(const QAbstractItemModel& source, TColumnKeys& keys, int row, bool append) {
+void TGridSortKeys::Read(const QAbstractItemModel& source, TColumnKeys& keys, int row,
+                         bool append) {
   static const QCollatorSortKey noText = PortugueseCollator().sortKey(QString());
   const QVariant value = source.index(row, keys.column).data(SortValueRole);
   TRank rank = kEmpty;
   double number = 0;
   if (value.isValid()) rank = value.metaType().id() == QMetaType::Double ? kNumber : kText;
   if (rank == kNumber) number = value.toDouble();
-  const QCollatorSortKey text = rank == kText ? PortugueseCollator().sortKey(value.toString()) : noText;
+  const QCollatorSortKey text =
+      rank == kText ? PortugueseCollator().sortKey(value.toString()) : noText;
   const auto at = static_cast<size_t>(row);
   if (append) {
     keys.ranks.push_back(rank);
@@ -48,13 +50,16 @@ void TGridSortKeys::Read(const QAbstractItemModel& source, TColumnKeys& keys, in
   }
 }
 
-int TGridSortKeys::Compare(const QAbstractItemModel& source, size_t key, int leftRow, int rightRow) {
-  if (!built_ || (!columns_.empty() && columns_.front().ranks.size() != static_cast<size_t>(source.rowCount())))
+int TGridSortKeys::Compare(const QAbstractItemModel& source, size_t key, int leftRow,
+                           int rightRow) {
+  if (!built_ || (!columns_.empty() &&
+                  columns_.front().ranks.size() != static_cast<size_t>(source.rowCount())))
     Build(source);
   const TColumnKeys& keys = columns_.at(key);
   const auto a = static_cast<size_t>(leftRow), b = static_cast<size_t>(rightRow);
   if (keys.ranks[a] != keys.ranks[b]) return keys.ranks[a] < keys.ranks[b] ? -1 : 1;
-  if (keys.ranks[a] == kNumber) return keys.numbers[a] < keys.numbers[b] ? -1 : (keys.numbers[b] < keys.numbers[a] ? 1 : 0);
+  if (keys.ranks[a] == kNumber)
+    return keys.numbers[a] < keys.numbers[b] ? -1 : (keys.numbers[b] < keys.numbers[a] ? 1 : 0);
   if (keys.ranks[a] == kEmpty) return 0;
   const int c = keys.texts[a].compare(keys.texts[b]);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -68,7 +73,8 @@ void TGridSortKeys::RowsInserted(const QAbstractItemModel& source, int first, in
     for (int row = first; row <= last; ++row) Read(source, keys, row, true);
     const auto at = static_cast<std::ptrdiff_t>(first);
     const auto rotate = [&](auto& values) {
-      std::rotate(values.begin() + at, values.begin() + static_cast<std::ptrdiff_t>(before), values.end());
+      std::rotate(values.begin() + at, values.begin() + static_cast<std::ptrdiff_t>(before),
+                  values.end());
     };
     rotate(keys.ranks);
     rotate(keys.numbers);

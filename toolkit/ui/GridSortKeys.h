@@ -23,7 +23,8 @@ class TGridSortKeys {
   // Source changes, told before the proxy hears them.
   void RowsInserted(const QAbstractItemModel& source, int first, int last);
   void RowsRemoved(int first, int last);
-  void CellsChanged(const QAbstractItemModel& source, const QModelIndex& topLeft, const QModelIndex& bottomRight);
+  void CellsChanged(const QAbstractItemModel& source, const QModelIndex& topLeft,
+                    const QModelIndex& bottomRight);
 
  private:
   enum TRank : uint8_t { kEmpty, kNumber, kText };

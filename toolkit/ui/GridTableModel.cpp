@@ -15,9 +15,15 @@ const QColor kReadOnlyColor(192, 192, 192);
 
 bool IsNumeric(db::TFieldType type) {
   switch (type) {
-    case db::ftSmallint: case db::ftInteger: case db::ftWord: case db::ftAutoInc: case db::ftLargeint:
-    case db::ftFloat: case db::ftCurrency: case db::ftBCD: case db::ftFMTBcd:
-      return true;
+    case db::ftSmallint:
+    case db::ftInteger:
+    case db::ftWord:
+    case db::ftAutoInc:
+    case db::ftLargeint:
+    case db::ftFloat:
+    case db::ftCurrency:
+    case db::ftBCD:
+    case db::ftFMTBcd: return true;
     default: return false;
   }
 }
@@ -56,7 +62,8 @@ void TGridTableModel::ResolveFields() {
   fieldIndex_.assign(columns_.size(), -1);
   if (!table_) return;
   for (size_t i = 0; i < columns_.size(); ++i)
-    if (db::TField* field = table_->FindField(columns_[i]->FieldName())) fieldIndex_[i] = field->Index();
+    if (db::TField* field = table_->FindField(columns_[i]->FieldName()))
+      fieldIndex_[i] = field->Index();
 }
 
 void TGridTableModel::RowsInserted(int first, int count) {
@@ -150,7 +157,8 @@ db::Variant TGridTableModel::Value(int row, int column) const {
   const int field = fieldIndex_.at(static_cast<size_t>(column));
   if (!table_ || !table_->Active() || field < 0 || row < 0 || row >= table_->RowCount())
     return db::Variant::Null();
-  if (table_->State() == db::dsEdit && row == table_->ActiveRow()) return table_->Fields()[field].AsVariant();
+  if (table_->State() == db::dsEdit && row == table_->ActiveRow())
+    return table_->Fields()[field].AsVariant();
   return table_->CellValue(row, field);
 }
 
@@ -184,12 +192,17 @@ QString TGridTableModel::DisplayText(int row, int column) const {
   return ValueText(value);
 }
 
-int TGridTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rowCount_; }
+int TGridTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : rowCount_;
+}
 
-int TGridTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount(); }
+int TGridTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : ColumnCount();
+}
 
 QVariant TGridTableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || !table_ || !table_->Active() || index.row() >= table_->RowCount()) return QVariant();
+  if (!index.isValid() || !table_ || !table_->Active() || index.row() >= table_->RowCount())
+    return QVariant();
   const int row = index.row(), c = index.column();
   const TGridColumn& column = Column(c);
   const bool checkBox = column.Editor() == TColumnEditor::CheckBox;
@@ -225,7 +238,8 @@ QVariant TGridTableModel::data(const QModelIndex& index, int role) const {
       }
       return SortValue(Value(row, c));
     case FilterTextRole:
-      if (checkBox) return QString::fromUtf8(Checked(Value(row, c)) ? texts::kChecked : texts::kUnchecked);
+      if (checkBox)
+        return QString::fromUtf8(Checked(Value(row, c)) ? texts::kChecked : texts::kUnchecked);
       return DisplayText(row, c);
     default: return QVariant();
   }
@@ -247,24 +261,27 @@ QVariant TGridTableModel::headerData(int section, Qt::Orientation orientation, i
 
 bool TGridTableModel::Editable(int column) const {
   const int field = fieldIndex_.at(static_cast<size_t>(column));
-  return table_ && table_->Active() && field >= 0 && !Column(column).ReadOnly() && table_->CanModify() &&
-         !table_->Fields()[field].ReadOnly();
+  return table_ && table_->Active() && field >= 0 && !Column(column).ReadOnly() &&
+         table_->CanModify() && !table_->Fields()[field].ReadOnly();
 }
 
 Qt::ItemFlags TGridTableModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
   if (!Editable(index.column())) return flags;
-  return flags | (Column(index.column()).Editor() == TColumnEditor::CheckBox ? Qt::ItemIsUserCheckable
-                                                                              : Qt::ItemIsEditable);
+  return flags |
+         (Column(index.column()).Editor() == TColumnEditor::CheckBox ? Qt::ItemIsUserCheckable
+                                                                     : Qt::ItemIsEditable);
 }
 
 bool TGridTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || index.row() >= rowCount_ || !Editable(index.column())) return false;
   const bool checkBox = Column(index.column()).Editor() == TColumnEditor::CheckBox;
   if (checkBox && role == Qt::CheckStateRole)
-    return Store(index.row(), index.column(), db::Variant(int32_t(value.toInt() == Qt::Checked ? 1 : 0)));
-  if (!checkBox && role == Qt::EditRole) return Store(index.row(), index.column(), FromQVariant(value));
+    return Store(index.row(), index.column(),
+                 db::Variant(int32_t(value.toInt() == Qt::Checked ? 1 : 0)));
+  if (!checkBox && role == Qt::EditRole)
+    return Store(index.row(), index.column(), FromQVariant(value));
   return false;
 }
 

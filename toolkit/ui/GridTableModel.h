@@ -61,7 +61,9 @@ class TGridTableModel : public QAbstractTableModel, private db::TMemTableObserve
   // reset that ends the suspension, when it keeps the rows, comes through as those columns'
   // cells changed, so that the proxies keep their order unless they sort, filter or group by
   // one of them.
-  void BeginFieldChange(std::vector<std::string> fieldNames) { changingFields_ = std::move(fieldNames); }
+  void BeginFieldChange(std::vector<std::string> fieldNames) {
+    changingFields_ = std::move(fieldNames);
+  }
   void EndFieldChange() { changingFields_.clear(); }
 
   // QAbstractTableModel
@@ -70,7 +72,8 @@ class TGridTableModel : public QAbstractTableModel, private db::TMemTableObserve
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
 
  signals:
   // The dataset's active record moved or its rows were read again.

@@ -30,10 +30,13 @@ int TGridView::Depth(const QModelIndex& index) const {
   return depth;
 }
 
-int TGridView::GroupMarkRight(const QModelIndex& index) const { return (Depth(index) + 1) * indentation(); }
+int TGridView::GroupMarkRight(const QModelIndex& index) const {
+  return (Depth(index) + 1) * indentation();
+}
 
 // A group row: its mark and caption across the row, at the left of the viewport.
-void TGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void TGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const {
   if (!IsGroupRow(index)) return QTreeView::drawRow(painter, option, index);
   painter->save();
   const QRect row(0, option.rect.top(), viewport()->width(), option.rect.height());
@@ -41,14 +44,15 @@ void TGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, c
   painter->fillRect(row, palette().color(selected ? QPalette::Highlight : QPalette::Button));
   QStyleOptionViewItem mark = option;
   mark.rect = QRect(Depth(index) * indentation(), row.top(), indentation(), row.height());
-  mark.state = QStyle::State_Item | QStyle::State_Children | (isExpanded(index) ? QStyle::State_Open : QStyle::State_None);
+  mark.state = QStyle::State_Item | QStyle::State_Children |
+               (isExpanded(index) ? QStyle::State_Open : QStyle::State_None);
   style()->drawPrimitive(QStyle::PE_IndicatorBranch, &mark, painter, this);
   QFont font = painter->font();
   font.setBold(true);
   painter->setFont(font);
   painter->setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::ButtonText));
-  painter->drawText(row.adjusted(mark.rect.right() + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                    index.data().toString());
+  painter->drawText(row.adjusted(mark.rect.right() + 4, 0, 0, 0),
+                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, index.data().toString());
   painter->restore();
 }
 
@@ -70,8 +74,8 @@ QModelIndex TGridView::FocusTarget(const QModelIndex& row) const {
 }
 
 QModelIndex TGridView::StepColumn(const QModelIndex& current, int step) const {
-  for (int visual = header()->visualIndex(current.column()) + step; visual >= 0 && visual < header()->count();
-       visual += step) {
+  for (int visual = header()->visualIndex(current.column()) + step;
+       visual >= 0 && visual < header()->count(); visual += step) {
     const int column = header()->logicalIndex(visual);
     if (!isColumnHidden(column) && Focusable(column)) return current.sibling(current.row(), column);
   }

@@ -7,7 +7,8 @@ namespace ui {
 QVariant ToQVariant(const db::Variant& value) {
   using db::TVarType;
   switch (value.VarType()) {
-    case TVarType::Null: case TVarType::Empty: return QVariant();
+    case TVarType::Null:
+    case TVarType::Empty: return QVariant();
     case TVarType::SmallInt: return int(value.Get<int16_t>());
     case TVarType::Integer: return int(value.Get<int32_t>());
     case TVarType::Word: return int(value.Get<uint16_t>());
@@ -18,8 +19,9 @@ QVariant ToQVariant(const db::Variant& value) {
     case TVarType::Currency: return db::CurrToFloat(value.Get<db::TCurrency>());
     case TVarType::Date: return value.Get<db::TVarDate>().Value;
     case TVarType::Boolean: return value.Get<bool>();
-    case TVarType::String: case TVarType::WideString: case TVarType::Bcd:
-      return QString::fromStdString(db::VarToStr(value));
+    case TVarType::String:
+    case TVarType::WideString:
+    case TVarType::Bcd: return QString::fromStdString(db::VarToStr(value));
   }
   return QVariant();
 }
@@ -28,13 +30,19 @@ db::Variant FromQVariant(const QVariant& value) {
   if (!value.isValid() || value.isNull()) return db::Variant::Null();
   switch (value.metaType().id()) {
     case QMetaType::Bool: return db::Variant(value.toBool());
-    case QMetaType::Int: case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char:
-    case QMetaType::SChar: case QMetaType::UChar:
-      return db::Variant(static_cast<int32_t>(value.toInt()));
-    case QMetaType::UInt: case QMetaType::Long: case QMetaType::LongLong: case QMetaType::ULong:
-    case QMetaType::ULongLong:
-      return db::Variant(static_cast<int64_t>(value.toLongLong()));
-    case QMetaType::Double: case QMetaType::Float: return db::Variant(value.toDouble());
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar: return db::Variant(static_cast<int32_t>(value.toInt()));
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: return db::Variant(static_cast<int64_t>(value.toLongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float: return db::Variant(value.toDouble());
     default: return db::Variant(value.toString().toStdString());
   }
 }
@@ -44,8 +52,10 @@ QString ValueText(const db::Variant& value) { return QString::fromStdString(db::
 QVariant SortValue(const db::Variant& value) {
   using db::TVarType;
   switch (value.VarType()) {
-    case TVarType::Null: case TVarType::Empty: return QVariant();
-    case TVarType::String: case TVarType::WideString: return QString::fromStdString(db::VarToStr(value));
+    case TVarType::Null:
+    case TVarType::Empty: return QVariant();
+    case TVarType::String:
+    case TVarType::WideString: return QString::fromStdString(db::VarToStr(value));
     case TVarType::Boolean: return value.Get<bool>() ? 1.0 : 0.0;
     default: return db::VarToFloat(value);
   }

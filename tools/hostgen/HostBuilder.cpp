@@ -5,8 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "dac/odbc/ODBCApi.h"
 #include "dac/connection/ODBCConnection.h"
+#include "dac/odbc/ODBCApi.h"
 #include "dac/odbc/ODBCError.h"
 #include "dac/odbc/ODBCHandle.h"
 
@@ -17,8 +17,7 @@ namespace {
 // A schema name goes into SQL text as it is: letters, digits and underscores only.
 void CheckSchemaName(const std::string& name) {
   bool valid = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
-  for (char c : name)
-    valid = valid && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+  for (char c : name) valid = valid && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
   if (!valid) throw std::invalid_argument("schema name must be letters, digits and _: " + name);
 }
 
@@ -78,7 +77,8 @@ bool IsBuiltHostFile(const std::string& file) {
   std::ifstream stream(file, std::ios::binary);
   unsigned char header[72] = {};
   if (!stream.read(reinterpret_cast<char*>(header), sizeof header)) return false;
-  if (std::string(reinterpret_cast<const char*>(header), 16) != std::string("SQLite format 3\0", 16))
+  if (std::string(reinterpret_cast<const char*>(header), 16) !=
+      std::string("SQLite format 3\0", 16))
     return false;
   const unsigned id = unsigned(header[68]) << 24 | unsigned(header[69]) << 16 |
                       unsigned(header[70]) << 8 | unsigned(header[71]);
@@ -114,7 +114,8 @@ void BuildHost(const THostTarget& target, const THostShape& shape, const std::st
   connection.StartTransaction();
   try {
     for (const std::string& statement : tables) ExecDirect(handle, statement);
-    GenerateHostData(shape, [handle](const std::string& statement) { ExecDirect(handle, statement); });
+    GenerateHostData(shape,
+                     [handle](const std::string& statement) { ExecDirect(handle, statement); });
     connection.Commit();
   } catch (...) {
     try {

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "tools/hostgen/HostNames.h"
 #include "toolkit/db/TextUtils.h"
+#include "tools/hostgen/HostNames.h"
 
 namespace hostgen {
 
@@ -129,7 +129,8 @@ void EmitTaxes(const THostShape& shape, const std::function<void(const std::stri
   for (const TTaxTheme& tax : TaxThemes())
     taxes.Add("(" + std::to_string(tax.Code) + ", " + Quoted(tax.Description) + ")");
   taxes.Flush();
-  TValuesInsert values("INSERT INTO fiscalregion_tax (tax_code, fiscalregion_code, taxvalue)", emit);
+  TValuesInsert values("INSERT INTO fiscalregion_tax (tax_code, fiscalregion_code, taxvalue)",
+                       emit);
   for (const TTaxTheme& tax : TaxThemes())
     for (int region = 1; region <= shape.Regions; ++region)
       if (TaxRate(tax, region) >= 0)
@@ -196,7 +197,8 @@ TProductFacts ProductFacts(const THostShape& shape, int code) {
   facts.Code = code;
   const uint32_t families = uint32_t(shape.Families);
   facts.Family = 10 * int(draw % families + 1);
-  facts.SubFamily = shape.SubFamilies == 0 ? 0 : int((draw / families) % uint32_t(shape.SubFamilies)) + 1;
+  facts.SubFamily =
+      shape.SubFamilies == 0 ? 0 : int((draw / families) % uint32_t(shape.SubFamilies)) + 1;
   // Table service is mostly at the intermediate and normal rates, direct sale and purchase
   // spread wider; a few codes name no tax the host still has.
   static const int tableWeights[7] = {450, 400, 80, 30, 25, 13, 2};
@@ -241,7 +243,8 @@ std::vector<std::string> ScriptFileStatements(const std::string& path) {
   std::stringstream all(text);
   std::string statement;
   while (std::getline(all, statement, ';'))
-    if (statement.find_first_not_of(" \r\n\t") != std::string::npos) statements.push_back(statement);
+    if (statement.find_first_not_of(" \r\n\t") != std::string::npos)
+      statements.push_back(statement);
   return statements;
 }
 

@@ -10,9 +10,9 @@ namespace hostgen {
 
 struct THostShape {
   int Products = 1000;
-  int Families = 12;     // each with a row of its own (sub-code 0) and its sub-families
-  int SubFamilies = 4;   // per family, sub-codes 1 to SubFamilies
-  int Regions = 3;       // fiscal regions 1 to Regions
+  int Families = 12;    // each with a row of its own (sub-code 0) and its sub-families
+  int SubFamilies = 4;  // per family, sub-codes 1 to SubFamilies
+  int Regions = 3;      // fiscal regions 1 to Regions
 
   // Why the shape cannot be generated; empty when it can.
   std::string Problem() const;
@@ -21,10 +21,10 @@ struct THostShape {
 // What the generated data holds, for reports and checks.
 struct THostCounts {
   int Products = 0;
-  int Deleted = 0;             // deleted = 1; they are not listed by the product query
-  int WithoutPrices = 0;       // products with no row in productprice
-  int FamilyRows = 0;          // rows of family (families and sub-families)
-  int TaxValues = 0;           // rows of fiscalregion_tax
+  int Deleted = 0;        // deleted = 1; they are not listed by the product query
+  int WithoutPrices = 0;  // products with no row in productprice
+  int FamilyRows = 0;     // rows of family (families and sub-families)
+  int TaxValues = 0;      // rows of fiscalregion_tax
 };
 
 // Product code, its family and sub-family, and its three tax codes, as generated.

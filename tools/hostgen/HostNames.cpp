@@ -11,23 +11,23 @@ const std::vector<TFamilyTheme>& FamilyThemes() {
         "Licores e Aguardentes"},
        {"Água Mineral", "Água com Gás", "Refrigerante de Laranja", "Ice Tea de Pêssego",
         "Café Expresso", "Galão", "Meia de Leite", "Abatanado", "Vinho Tinto do Douro",
-        "Vinho Verde Branco", "Vinho do Porto Tawny", "Cerveja Imperial",
-        "Sumo de Laranja Natural", "Licor Beirão", "Aguardente Velha", "Ginjinha de Óbidos"},
+        "Vinho Verde Branco", "Vinho do Porto Tawny", "Cerveja Imperial", "Sumo de Laranja Natural",
+        "Licor Beirão", "Aguardente Velha", "Ginjinha de Óbidos"},
        {"0,25 L", "0,33 L", "0,5 L", "0,75 L", "1 L", "1,5 L"}},
       {"Pastelaria",
        {"Bolos", "Pão", "Salgados", "Doçaria Conventual"},
        {"Pastel de Nata", "Bola de Berlim", "Pão de Ló de Ovar", "Queijada de Sintra",
-        "Travesseiro de Sintra", "Pão de Água", "Broa de Milho", "Papo-Seco",
-        "Rissol de Camarão", "Pastel de Bacalhau", "Croquete de Carne", "Ovos Moles de Aveiro",
-        "Toucinho do Céu", "Pudim Abade de Priscos"},
+        "Travesseiro de Sintra", "Pão de Água", "Broa de Milho", "Papo-Seco", "Rissol de Camarão",
+        "Pastel de Bacalhau", "Croquete de Carne", "Ovos Moles de Aveiro", "Toucinho do Céu",
+        "Pudim Abade de Priscos"},
        {"Unidade", "Caixa de 6", "Caixa de 12"}},
       {"Refeições",
        {"Pratos do Dia", "Sopas", "Grelhados", "Peixe", "Sobremesas"},
        {"Bacalhau à Brás", "Bacalhau com Natas", "Frango Assado com Batata Frita",
         "Polvo à Lagareiro", "Caldo Verde", "Sopa de Legumes da Época", "Canja de Galinha",
-        "Bitoque com Ovo Estrelado", "Febras Grelhadas", "Sardinhas Assadas",
-        "Dourada Grelhada", "Arroz de Pato", "Feijoada à Transmontana", "Cozido à Portuguesa",
-        "Arroz Doce", "Mousse de Chocolate", "Leite-Creme Queimado"},
+        "Bitoque com Ovo Estrelado", "Febras Grelhadas", "Sardinhas Assadas", "Dourada Grelhada",
+        "Arroz de Pato", "Feijoada à Transmontana", "Cozido à Portuguesa", "Arroz Doce",
+        "Mousse de Chocolate", "Leite-Creme Queimado"},
        {"Meia Dose", "Dose", "Dose Grande"}},
       {"Mercearia",
        {"Conservas", "Azeites e Vinagres", "Enchidos", "Queijos"},
@@ -64,9 +64,9 @@ const std::vector<TFamilyTheme>& FamilyThemes() {
 
 const std::vector<const char*>& Qualifiers() {
   static const std::vector<const char*> words = {
-      "", "Regional", "da Casa", "Tradicional", "Biológico", "Caseiro", "Especial",
-      "à Moda do Chefe", "Premium", "sem Glúten", "do Dia", "Gourmet", "Artesanal",
-      "dos Açores", "da Madeira"};
+      "",        "Regional", "da Casa",         "Tradicional", "Biológico",
+      "Caseiro", "Especial", "à Moda do Chefe", "Premium",     "sem Glúten",
+      "do Dia",  "Gourmet",  "Artesanal",       "dos Açores",  "da Madeira"};
   return words;
 }
 

@@ -20,7 +20,8 @@ const char* const kUsage =
     "usage: hostgen [SHAPE] --sqlite FILE [--replace]\n"
     "           a new SQLite file, through the SQLite3 ODBC driver; an existing FILE is\n"
     "           replaced only when hostgen made it, or with --replace\n"
-    "       hostgen [SHAPE] --odbc 'Driver={PostgreSQL Unicode};Server=H;Port=P;Database=D;UID=U;PWD=W'\n"
+    "       hostgen [SHAPE] --odbc 'Driver={PostgreSQL "
+    "Unicode};Server=H;Port=P;Database=D;UID=U;PWD=W'\n"
     "               [--pg-schema NAME]\n"
     "           any ODBC connection text; with --pg-schema the schema NAME is dropped, created\n"
     "           again and holds the tables (connect with ConnSettings=SET search_path TO NAME)\n"
@@ -76,8 +77,8 @@ TOptions ParseOptions(int argc, char** argv) {
     else
       throw std::invalid_argument("unknown option: " + option);
   }
-  const int targets = int(!options.SqliteFile.empty()) + int(!options.Connection.empty()) +
-                      int(options.Sql);
+  const int targets =
+      int(!options.SqliteFile.empty()) + int(!options.Connection.empty()) + int(options.Sql);
   if (targets != 1) throw std::invalid_argument("give one of --sqlite, --odbc or --sql");
   if (!options.PgSchema.empty() && options.Connection.empty())
     throw std::invalid_argument("--pg-schema goes with --odbc");
@@ -108,10 +109,11 @@ bool IsPasswordLine(const std::string& line) {
 
 void Report(const TOptions& options, const hostgen::THostTarget& target) {
   const hostgen::THostCounts counts = hostgen::CountsOf(options.Shape);
-  std::printf("%d products (%d deleted, %d without prices), %d families with %d sub-families "
-              "each, %d fiscal regions (",
-              counts.Products, counts.Deleted, counts.WithoutPrices, options.Shape.Families,
-              options.Shape.SubFamilies, options.Shape.Regions);
+  std::printf(
+      "%d products (%d deleted, %d without prices), %d families with %d sub-families "
+      "each, %d fiscal regions (",
+      counts.Products, counts.Deleted, counts.WithoutPrices, options.Shape.Families,
+      options.Shape.SubFamilies, options.Shape.Regions);
   for (int region = 1; region <= options.Shape.Regions && region <= 4; ++region)
     std::printf("%s%s", region > 1 ? ", " : "", hostgen::RegionName(region).c_str());
   std::printf("%s), %zu taxes with %d rates\nconnection lines:\n",

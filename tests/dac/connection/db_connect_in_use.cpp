@@ -7,8 +7,8 @@
 
 #include "dac/connection/DACTransaction.h"
 #include "dac/odbc/ODBCError.h"
-#include "tests/support/DacSupport.h"
 #include "tests/dac/connection/txn_support.h"
+#include "tests/support/DacSupport.h"
 #include "tests/support/SqliteLockHolder.h"
 
 using namespace dac;

@@ -8,8 +8,8 @@
 #include "dac/connection/DACDatabase.h"
 #include "dac/connection/ODBCEnvironment.h"
 #include "dac/odbc/ODBCError.h"
-#include "tests/support/DacSupport.h"
 #include "tests/dac/connection/txn_support.h"
+#include "tests/support/DacSupport.h"
 
 using namespace dac;
 using dactest::RealDatabaseTest;
@@ -225,8 +225,7 @@ TEST(ConnectionFailure, WrongPasswordRaisesTheDriversDiagnostics) {
   } catch (const EODBCError& error) {
     ExpectDriverError(error);
     EXPECT_EQ(error.DiagRecs()[0].SqlState, "08001");
-    EXPECT_NE(error.DiagRecs()[0].Message.find("password authentication failed"),
-              std::string::npos)
+    EXPECT_NE(error.DiagRecs()[0].Message.find("password authentication failed"), std::string::npos)
         << error.what();
   }
   EXPECT_FALSE(database.Connected());

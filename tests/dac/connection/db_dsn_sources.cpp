@@ -13,8 +13,8 @@
 
 #include "dac/connection/DACDatabase.h"
 #include "tests/support/DacSupport.h"
-#include "toolkit/db/TextUtils.h"
 #include "toolkit/db/DBTypes.h"
+#include "toolkit/db/TextUtils.h"
 
 using namespace dac;
 using dactest::RealDatabaseTest;
@@ -146,7 +146,8 @@ TEST_P(DataSourceTest, UnknownDataSourcesAreRefusedBeforeConnecting) {
 // odbcinst accepts a driver's file path instead of its registered name.
 TEST_P(DataSourceTest, DriverEntryMayBeTheDriversFilePath) {
   const std::string file = testdb::RegisteredDriverFile(RegisteredDriver());
-  ASSERT_EQ(file.rfind('/', 0), 0u) << "no driver file found for " << RegisteredDriver() << ": " << file;
+  ASSERT_EQ(file.rfind('/', 0), 0u)
+      << "no driver file found for " << RegisteredDriver() << ": " << file;
   const std::string name = testdb::UniqueName("ficheiro");
   WriteIni(SectionFor(name, file), std::ios::app);
   TDACDatabase database;

@@ -102,9 +102,11 @@ TEST(SQLMonitorHub, NotifiesHooksByCategoryInOrder) {
         calls.push_back("1:" + std::to_string(category) + a);
       },
       0b101);
-  monitor.AddHook([&](const void*, int category, const std::string&,
-                      const std::string& b) { calls.push_back("2:" + std::to_string(category) + b); },
-                  0b100);
+  monitor.AddHook(
+      [&](const void*, int category, const std::string&, const std::string& b) {
+        calls.push_back("2:" + std::to_string(category) + b);
+      },
+      0b100);
   EXPECT_EQ(monitor.Count(), 2u);
   monitor.Notify(nullptr, 0, "a", "b");
   monitor.Notify(nullptr, 1, "a", "b");

@@ -7,11 +7,11 @@
 
 #include "dac/connection/DACConnectionPool.h"
 #include "dac/connection/DACDatabase.h"
-#include "dac/statements/DACSQL.h"
 #include "dac/connection/DACTransaction.h"
 #include "dac/odbc/ODBCError.h"
-#include "tests/support/DacSupport.h"
+#include "dac/statements/DACSQL.h"
 #include "tests/dac/connection/txn_support.h"
+#include "tests/support/DacSupport.h"
 
 using namespace dac;
 
@@ -40,7 +40,9 @@ class TransactionTest : public dactest::RealDatabaseTest {
                         "INSERT INTO " + table_ + " VALUES (" + std::to_string(n) + ")");
   }
   // What an independent connection sees.
-  std::string Visible() { return dactest::QueryScalar(observer_, "SELECT COUNT(*) FROM " + table_); }
+  std::string Visible() {
+    return dactest::QueryScalar(observer_, "SELECT COUNT(*) FROM " + table_);
+  }
 
   std::vector<std::string> params_;
   std::string table_;
@@ -75,9 +77,9 @@ struct EndingCase {
 
 TEST_P(TransactionTest, DeactivateDestroyAndDisconnectEndByDefaultAction) {
   const EndingCase cases[] = {
-      {"deactivate commit", TACommit, 0, "1"},  {"deactivate rollback", TARollback, 0, "0"},
-      {"destroy commit", TACommit, 1, "1"},     {"destroy rollback", TARollback, 1, "0"},
-      {"disconnect commit", TACommit, 2, "1"},  {"disconnect rollback", TARollback, 2, "0"},
+      {"deactivate commit", TACommit, 0, "1"}, {"deactivate rollback", TARollback, 0, "0"},
+      {"destroy commit", TACommit, 1, "1"},    {"destroy rollback", TARollback, 1, "0"},
+      {"disconnect commit", TACommit, 2, "1"}, {"disconnect rollback", TARollback, 2, "0"},
   };
   for (const EndingCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,9 +125,8 @@ TEST_P(TransactionTest, EventsFireInOrder) {
   transaction.StartTransaction();
   transaction.Rollback();
   EXPECT_EQ(events, (std::vector<std::string>{"before start", "after start", "before commit",
-                                              "after commit", "end", "before start",
-                                              "after start", "before rollback",
-                                              "after rollback", "end"}));
+                                              "after commit", "end", "before start", "after start",
+                                              "before rollback", "after rollback", "end"}));
 }
 
 TEST_P(TransactionTest, SecondTransactionGetsSecondEntryAndIdleEntriesAreReused) {

@@ -9,8 +9,8 @@
 #include "dac/connection/DACConnectionPool.h"
 #include "dac/connection/DACTransaction.h"
 #include "dac/odbc/ODBCError.h"
-#include "tests/support/DacSupport.h"
 #include "tests/dac/connection/txn_support.h"
+#include "tests/support/DacSupport.h"
 
 using namespace dac;
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "dac/connection/DACTransaction.h"
-#include "tests/support/DacSupport.h"
 #include "tests/dac/connection/txn_support.h"
+#include "tests/support/DacSupport.h"
 
 using namespace dac;
 
@@ -28,18 +28,20 @@ class EndedTransaction : public dactest::RealDatabaseTest {
     dactest::ExecDirect(database_, "CREATE TABLE " + table_ + " (id INTEGER)");
     // Inserting 98 fails and leaves the transaction; inserting 99 ends it (SQLite only).
     if (IsPostgres()) {
-      dactest::ExecDirect(database_,
-                          "CREATE FUNCTION " + table_ + "_refuse() RETURNS trigger AS $$ BEGIN "
-                          "IF NEW.id >= 98 THEN RAISE EXCEPTION 'refused'; END IF; "
-                          "RETURN NEW; END $$ LANGUAGE plpgsql");
+      dactest::ExecDirect(database_, "CREATE FUNCTION " + table_ +
+                                         "_refuse() RETURNS trigger AS $$ BEGIN "
+                                         "IF NEW.id >= 98 THEN RAISE EXCEPTION 'refused'; END IF; "
+                                         "RETURN NEW; END $$ LANGUAGE plpgsql");
       dactest::ExecDirect(database_, "CREATE TRIGGER refuse BEFORE INSERT ON " + table_ +
                                          " FOR EACH ROW EXECUTE FUNCTION " + table_ + "_refuse()");
     } else {
       dactest::ExecDirect(database_, "CREATE TRIGGER " + table_ + "_fail BEFORE INSERT ON " +
-                                         table_ + " WHEN new.id = 98 BEGIN "
+                                         table_ +
+                                         " WHEN new.id = 98 BEGIN "
                                          "SELECT RAISE(ABORT, 'refused'); END");
       dactest::ExecDirect(database_, "CREATE TRIGGER " + table_ + "_end BEFORE INSERT ON " +
-                                         table_ + " WHEN new.id = 99 BEGIN "
+                                         table_ +
+                                         " WHEN new.id = 99 BEGIN "
                                          "SELECT RAISE(ROLLBACK, 'ended'); END");
     }
     transaction_.SetDefaultDatabase(&database_);
@@ -52,7 +54,9 @@ class EndedTransaction : public dactest::RealDatabaseTest {
     if (IsPostgres()) dactest::ExecDirect(database_, "DROP FUNCTION " + table_ + "_refuse()");
   }
 
-  void Insert(int id) { dactest::ExecIn(transaction_, "INSERT INTO " + table_ + " VALUES (" + std::to_string(id) + ")"); }
+  void Insert(int id) {
+    dactest::ExecIn(transaction_, "INSERT INTO " + table_ + " VALUES (" + std::to_string(id) + ")");
+  }
   // What a second connection sees: the committed rows.
   std::string Committed() {
     return dactest::QueryScalar(database_, "SELECT COUNT(*) FROM " + table_);

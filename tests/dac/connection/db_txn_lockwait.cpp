@@ -15,8 +15,8 @@
 #include "dac/connection/DACConnectionPool.h"
 #include "dac/connection/DACTransaction.h"
 #include "dac/odbc/ODBCError.h"
-#include "tests/support/DacSupport.h"
 #include "tests/dac/connection/txn_support.h"
+#include "tests/support/DacSupport.h"
 
 using namespace dac;
 using Clock = std::chrono::steady_clock;
@@ -80,9 +80,9 @@ class RowHolder {
 struct WaitCase {
   const char* name;
   std::vector<std::string> transactionParams;
-  int32_t bound;          // the pooled connection's lock wait, milliseconds
-  milliseconds atLeast;   // the bound is honoured
-  milliseconds below;     // loose, for a slow, loaded machine: never forever
+  int32_t bound;         // the pooled connection's lock wait, milliseconds
+  milliseconds atLeast;  // the bound is honoured
+  milliseconds below;    // loose, for a slow, loaded machine: never forever
 };
 
 class LockWaitTest : public dactest::RealDatabaseTest {

@@ -28,7 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
                     JoinCase{{"", " \t", "A=1"}, "A=1"},  // no leading separator
                     JoinCase{{"A=1", ""}, "A=1;"},
                     JoinCase{{"\tA = 1 \r", "B=2\n"}, "A = 1;B=2"},  // inner blanks kept
-                    JoinCase{{"PWD=Pão de Ló "}, "PWD=Pão de Ló"},      // UTF-8 is not blank
+                    JoinCase{{"PWD=Pão de Ló "}, "PWD=Pão de Ló"},   // UTF-8 is not blank
                     JoinCase{{"PWD= s;e ", "X"}, "PWD= s;e;X"}));
 
 struct SplitCase {
@@ -46,19 +46,16 @@ TEST_P(SemicolonTextToStringsTest, SplitsIntoLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SemicolonTextToStringsTest,
-    testing::Values(SplitCase{"", {}},
-                    SplitCase{"A=1;B=2", {"A=1", "B=2"}},
+    testing::Values(SplitCase{"", {}}, SplitCase{"A=1;B=2", {"A=1", "B=2"}},
                     SplitCase{"A=1;", {"A=1"}},  // a trailing break adds no item
-                    SplitCase{";", {""}},
-                    SplitCase{";A", {"", "A"}},
-                    SplitCase{"A;;B", {"A", "", "B"}},
-                    SplitCase{"A\r\nB", {"A", "B"}},
-                    SplitCase{"A\rB\nC", {"A", "B", "C"}},
-                    SplitCase{"A\n\rB", {"A", "", "B"}},
+                    SplitCase{";", {""}}, SplitCase{";A", {"", "A"}},
+                    SplitCase{"A;;B", {"A", "", "B"}}, SplitCase{"A\r\nB", {"A", "B"}},
+                    SplitCase{"A\rB\nC", {"A", "B", "C"}}, SplitCase{"A\n\rB", {"A", "", "B"}},
                     SplitCase{"A;\r\nB", {"A", "", "B"}},
                     SplitCase{" A = 1 ", {" A = 1 "}},  // nothing is trimmed
                     // The SQLite3 driver's completed connection string.
-                    SplitCase{"DSN=;Database=/tmp/x.db;PWD=", {"DSN=", "Database=/tmp/x.db", "PWD="}},
+                    SplitCase{"DSN=;Database=/tmp/x.db;PWD=",
+                              {"DSN=", "Database=/tmp/x.db", "PWD="}},
                     // psqlODBC's, which ends in a separator.
                     SplitCase{"DRIVER={PostgreSQL Unicode};UID=morvel;D6=-101;",
                               {"DRIVER={PostgreSQL Unicode}", "UID=morvel", "D6=-101"}}));

@@ -28,14 +28,16 @@ TEST_P(SavepointTexts, TakeReleaseAndRollBackOfTheKind) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SavepointTexts,
     testing::Values(
-        TTextsCase{"PostgreSQL", dbmsPostgreSQL,
+        TTextsCase{"PostgreSQL",
+                   dbmsPostgreSQL,
                    {"SAVEPOINT sp", "RELEASE SAVEPOINT sp", "ROLLBACK TO SAVEPOINT sp"}},
-        TTextsCase{"SQLite", dbmsSQLite,
+        TTextsCase{"SQLite",
+                   dbmsSQLite,
                    {"SAVEPOINT sp", "RELEASE SAVEPOINT sp", "ROLLBACK TO SAVEPOINT sp"}},
         // Oracle keeps a savepoint until the transaction ends: nothing to release.
         TTextsCase{"Oracle", dbmsOracle, {"SAVEPOINT sp", "", "ROLLBACK TO SAVEPOINT sp"}},
-        TTextsCase{"SqlServer", dbmsMSSQLServer,
-                   {"SAVE TRANSACTION sp", "", "ROLLBACK TRANSACTION sp"}},
+        TTextsCase{
+            "SqlServer", dbmsMSSQLServer, {"SAVE TRANSACTION sp", "", "ROLLBACK TRANSACTION sp"}},
         TTextsCase{"Unknown", dbmsUnknown, {"", "", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -58,17 +60,29 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SavepointLockWait,
     testing::Values(
         // Rolling back to the savepoint undoes the SET LOCAL by itself.
-        TLockWaitCase{"PostgreSQL", dbmsPostgreSQL, 50, 1000,
-                      {"SAVEPOINT sp;SET LOCAL lock_timeout = 50",
-                       "SET LOCAL lock_timeout = 1000;RELEASE SAVEPOINT sp",
-                       "ROLLBACK TO SAVEPOINT sp"}},
+        TLockWaitCase{
+            "PostgreSQL",
+            dbmsPostgreSQL,
+            50,
+            1000,
+            {"SAVEPOINT sp;SET LOCAL lock_timeout = 50",
+             "SET LOCAL lock_timeout = 1000;RELEASE SAVEPOINT sp", "ROLLBACK TO SAVEPOINT sp"}},
         // Without the usual wait known, or without a wait asked for, nothing changes.
-        TLockWaitCase{"UsualUnknown", dbmsPostgreSQL, 50, -1,
+        TLockWaitCase{"UsualUnknown",
+                      dbmsPostgreSQL,
+                      50,
+                      -1,
                       {"SAVEPOINT sp", "RELEASE SAVEPOINT sp", "ROLLBACK TO SAVEPOINT sp"}},
-        TLockWaitCase{"NoWaitAsked", dbmsPostgreSQL, -1, 1000,
+        TLockWaitCase{"NoWaitAsked",
+                      dbmsPostgreSQL,
+                      -1,
+                      1000,
                       {"SAVEPOINT sp", "RELEASE SAVEPOINT sp", "ROLLBACK TO SAVEPOINT sp"}},
         // SQLite's wait is the driver's, per connection: left alone.
-        TLockWaitCase{"SQLite", dbmsSQLite, 50, 1000,
+        TLockWaitCase{"SQLite",
+                      dbmsSQLite,
+                      50,
+                      1000,
                       {"SAVEPOINT sp", "RELEASE SAVEPOINT sp", "ROLLBACK TO SAVEPOINT sp"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "dac/statements/DACSQL.h"
 #include "dac/connection/DACTransaction.h"
+#include "dac/statements/DACSQL.h"
 #include "tests/support/DacSupport.h"
 
 namespace dactest {
@@ -27,8 +27,7 @@ inline void ExecIn(dac::TDACTransaction& transaction, const std::string& sql) {
 // A PostgreSQL login role of its own for the test, dropped at the end.
 class TemporaryRole {
  public:
-  TemporaryRole(dac::TODBCConnection& admin, const std::string& prefix,
-                const std::string& password)
+  TemporaryRole(dac::TODBCConnection& admin, const std::string& prefix, const std::string& password)
       : admin_(admin), name_(testdb::UniqueName(prefix)) {
     ExecDirect(admin_, "CREATE ROLE " + name_ + " LOGIN PASSWORD '" + password + "'");
   }

@@ -7,10 +7,10 @@
 
 #include "dac/datasets/ODBCCustomDatasetEx.h"
 #include "dac/datasets/ODBCQuery.h"
+#include "tests/support/DacSupport.h"
 #include "toolkit/db/DateUtils.h"
 #include "toolkit/db/TextUtils.h"
 #include "toolkit/db/VariantConvert.h"
-#include "tests/support/DacSupport.h"
 
 using namespace dac;
 using dactest::RealDatabaseTest;
@@ -62,10 +62,11 @@ TEST_P(DataSetValues, EveryKindReadsBackAsStored) {
   EXPECT_NEAR(F("PRICE").AsFloat(), 12.34, 1e-9);
   EXPECT_DOUBLE_EQ(F("RATIO").AsFloat(), 0.5);
   EXPECT_EQ(F("BORN").DataType(), db::ftDate);
-  EXPECT_EQ(db::DateTimeToStr(F("BORN").AsDateTime()), db::DateTimeToStr(db::EncodeDate(2024, 3, 5)));
+  EXPECT_EQ(db::DateTimeToStr(F("BORN").AsDateTime()),
+            db::DateTimeToStr(db::EncodeDate(2024, 3, 5)));
   EXPECT_EQ(F("STAMP").DataType(), db::ftDateTime);
-  EXPECT_NEAR(F("STAMP").AsDateTime(),
-              db::EncodeDate(2024, 3, 5) + db::EncodeTime(13, 45, 30, 0), 1e-8);
+  EXPECT_NEAR(F("STAMP").AsDateTime(), db::EncodeDate(2024, 3, 5) + db::EncodeTime(13, 45, 30, 0),
+              1e-8);
   EXPECT_TRUE(F("NOTE").IsBlob());
   EXPECT_EQ(F("NOTE").AsString(), "long text one");
   dataSet.Next();
@@ -140,8 +141,8 @@ class DataSetEditing : public DataSetValues {
     dataSet.SetUpdateObject(&updates);
   }
   std::string NameInDatabase(int id) {
-    return dactest::QueryScalar(database, "SELECT name FROM " + table +
-                                              " WHERE id = " + std::to_string(id));
+    return dactest::QueryScalar(database,
+                                "SELECT name FROM " + table + " WHERE id = " + std::to_string(id));
   }
   SqlUpdateObject updates;
 };

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "dac/odbc/ODBCApi.h"
 #include "dac/datasets/ODBCCustomDatasetEx.h"
+#include "dac/odbc/ODBCApi.h"
 #include "tests/support/DacSupport.h"
 
 using namespace dac;
@@ -45,8 +45,8 @@ class DataSetWalk : public RealDatabaseTest {
     Prepare(database);
     database.Open();
     table = testdb::UniqueName("dswalk");
-    dactest::ExecDirect(database, "CREATE TABLE " + table +
-                                      " (id INTEGER, name VARCHAR(40), code VARCHAR(10))");
+    dactest::ExecDirect(
+        database, "CREATE TABLE " + table + " (id INTEGER, name VARCHAR(40), code VARCHAR(10))");
     std::string insert = "INSERT INTO " + table + " (id, name, code) VALUES ";
     for (int i = 1; i <= kRows; ++i) {
       if (i > 1) insert += ", ";

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "dac/datasets/DACQuery.h"
 #include "dac/connection/DACTransaction.h"
+#include "dac/datasets/DACQuery.h"
 #include "dac/statements/SQLMonitor.h"
-#include "toolkit/db/DataLink.h"
 #include "tests/support/DacSupport.h"
+#include "toolkit/db/DataLink.h"
 
 using namespace dac;
 using dactest::RealDatabaseTest;
@@ -59,12 +59,14 @@ class QueryBehaviour : public RealDatabaseTest {
   }
   static std::vector<int> Ids(db::TDataSet& query, const char* field = "ID") {
     std::vector<int> ids;
-    for (query.First(); !query.Eof(); query.Next()) ids.push_back(query.FieldByName(field).AsInteger());
+    for (query.First(); !query.Eof(); query.Next())
+      ids.push_back(query.FieldByName(field).AsInteger());
     return ids;
   }
   static std::vector<std::string> Names(db::TDataSet& query) {
     std::vector<std::string> names;
-    for (query.First(); !query.Eof(); query.Next()) names.push_back(query.FieldByName("NAME").AsString());
+    for (query.First(); !query.Eof(); query.Next())
+      names.push_back(query.FieldByName("NAME").AsString());
     return names;
   }
 

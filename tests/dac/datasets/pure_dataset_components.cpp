@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "dac/connection/DACDatabase.h"
-#include "dac/datasets/DACQuery.h"
 #include "dac/connection/DACTransaction.h"
+#include "dac/datasets/DACQuery.h"
 #include "toolkit/db/DataLink.h"
 
 using namespace dac;

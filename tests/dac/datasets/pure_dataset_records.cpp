@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "dac/values/ODBCColumn.h"
 #include "dac/datasets/ODBCRecordCache.h"
 #include "dac/datasets/ODBCRecordLayout.h"
 #include "dac/datasets/ODBCRecordPacker.h"
 #include "dac/datasets/ODBCRecordStore.h"
+#include "dac/values/ODBCColumn.h"
 #include "toolkit/db/FieldClasses.h"
 
 using namespace dac;
@@ -150,7 +150,7 @@ TEST_F(RecordPacking, RoundTripKeepsEveryValueAndDropsEmptyBytes) {
   record[size_t(layout.Descriptor(1)->NullOffset)] = 1;
   std::memcpy(&record[size_t(layout.Descriptor(1)->DataOffset)], &value, 4);
   SetText(2, "P\xc3\xa3o", 5);  // "Pão" and its zero
-  SetText(3, "ABCDE", 5);        // fills its buffer: no zero
+  SetText(3, "ABCDE", 5);       // fills its buffer: no zero
   layout.SetBlobSlot(record.data(), 0, 77);
   // Header 6, three null flags, 4 + 5 + 5 data bytes, 4 blob bytes.
   ASSERT_EQ(packer.PackedSize(record.data()), 6u + 3 + 14 + 4);
@@ -188,17 +188,28 @@ struct KindCase {
 
 TEST(RecordStore, KindsBySQLType) {
   const KindCase cases[] = {
-      {SQL_CHAR, TStoreKind::Text},          {SQL_VARCHAR, TStoreKind::Text},
-      {10, TStoreKind::Text},                {SQL_INTERVAL_DAY, TStoreKind::Text},
-      {SQL_WCHAR, TStoreKind::WideText},     {SQL_WVARCHAR, TStoreKind::WideText},
-      {SQL_GUID, TStoreKind::Guid},          {SQL_NUMERIC, TStoreKind::Bcd},
-      {SQL_DECIMAL, TStoreKind::Bcd},        {SQL_INTEGER, TStoreKind::Fixed},
-      {SQL_SMALLINT, TStoreKind::Fixed},     {SQL_DOUBLE, TStoreKind::Fixed},
-      {SQL_BIT, TStoreKind::Fixed},          {SQL_BIGINT, TStoreKind::Fixed},
-      {SQL_TYPE_DATE, TStoreKind::Date},     {SQL_TYPE_TIME, TStoreKind::Time},
-      {SQL_TYPE_TIMESTAMP, TStoreKind::Timestamp}, {SQL_LONGVARCHAR, TStoreKind::Long},
-      {SQL_WLONGVARCHAR, TStoreKind::Long},  {SQL_VARBINARY, TStoreKind::Long},
-      {11, TStoreKind::Unsupported},         {9, TStoreKind::Unsupported},
+      {SQL_CHAR, TStoreKind::Text},
+      {SQL_VARCHAR, TStoreKind::Text},
+      {10, TStoreKind::Text},
+      {SQL_INTERVAL_DAY, TStoreKind::Text},
+      {SQL_WCHAR, TStoreKind::WideText},
+      {SQL_WVARCHAR, TStoreKind::WideText},
+      {SQL_GUID, TStoreKind::Guid},
+      {SQL_NUMERIC, TStoreKind::Bcd},
+      {SQL_DECIMAL, TStoreKind::Bcd},
+      {SQL_INTEGER, TStoreKind::Fixed},
+      {SQL_SMALLINT, TStoreKind::Fixed},
+      {SQL_DOUBLE, TStoreKind::Fixed},
+      {SQL_BIT, TStoreKind::Fixed},
+      {SQL_BIGINT, TStoreKind::Fixed},
+      {SQL_TYPE_DATE, TStoreKind::Date},
+      {SQL_TYPE_TIME, TStoreKind::Time},
+      {SQL_TYPE_TIMESTAMP, TStoreKind::Timestamp},
+      {SQL_LONGVARCHAR, TStoreKind::Long},
+      {SQL_WLONGVARCHAR, TStoreKind::Long},
+      {SQL_VARBINARY, TStoreKind::Long},
+      {11, TStoreKind::Unsupported},
+      {9, TStoreKind::Unsupported},
   };
   for (const KindCase& c : cases) {
     SCOPED_TRACE(c.sqlType);

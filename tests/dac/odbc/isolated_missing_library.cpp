@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "dac/connection/DACDatabase.h"
-#include "dac/odbc/ODBCApi.h"
 #include "dac/connection/ODBCEnvironment.h"
+#include "dac/odbc/ODBCApi.h"
 #include "toolkit/db/DBTypes.h"
 
 using namespace dac;

@@ -23,42 +23,42 @@ TEST_P(DriverKindFromNameTest, RecognisesTheFamily) {
 }
 
 const DriverNameCase kDriverNames[] = {
-        DriverNameCase{"C2GUP32.DLL", dbmsUnknown, dkSQLBase},
-        DriverNameCase{"ivgup.so", dbmsUnknown, dkSQLBase},
-        DriverNameCase{"sqlsrv32.dll", dbmsUnknown, dkMSSQLServer},
-        DriverNameCase{"SQLNCLI10.DLL", dbmsUnknown, dkMSSQLServer},
-        DriverNameCase{"ivmsss20.dll", dbmsUnknown, dkMSSQLServer},
-        DriverNameCase{"NTLxxM.dll", dbmsUnknown, dkMSSQLServer},
-        DriverNameCase{"ntl12i.dll", dbmsUnknown, dkInformix},
-        DriverNameCase{"NTL1M", dbmsUnknown, dkUnknown},  // too short for the NTL test
-        DriverNameCase{"NTLxxX.dll", dbmsUnknown, dkUnknown},
-        DriverNameCase{"DB2CLI.DLL", dbmsUnknown, dkDB2},
-        DriverNameCase{"libdb2.so", dbmsUnknown, dkDB2},
-        DriverNameCase{"odbcjt32.dll", dbmsUnknown, dkMSJet},
-        DriverNameCase{"myodbc3.dll", dbmsUnknown, dkMyODBC3},
-        DriverNameCase{"myodbc.dll", dbmsUnknown, dkMyODBC},
-        DriverNameCase{"iclit09b.dll", dbmsUnknown, dkInformix},
-        DriverNameCase{"PDINF.DLL", dbmsUnknown, dkInformix},
-        DriverNameCase{"syodase.dll", dbmsUnknown, dkSybase},
-        DriverNameCase{"sqliteodbc.dll", dbmsUnknown, dkSQLite},
-        DriverNameCase{"sqlite3odbc.so", dbmsSQLite, dkSQLite},  // as the real driver says
-        DriverNameCase{"IB6ODBC.DLL", dbmsUnknown, dkInterBase},
-        DriverNameCase{"OdbcJdbc.dll", dbmsInterBase, dkInterBase},
-        DriverNameCase{"ib6xtg10.dll", dbmsUnknown, dkInterBase},
-        DriverNameCase{"thinksql.dll", dbmsUnknown, dkThinkSQL},
-        DriverNameCase{"SQORA32.DLL", dbmsUnknown, dkOracle},
-        DriverNameCase{"msorcl32.dll", dbmsUnknown, dkOracle},
-        DriverNameCase{"inole.dll", dbmsUnknown, dkINOLE},
-        DriverNameCase{"w3odbcei.dll", dbmsUnknown, dkW3ODBC},
-        DriverNameCase{"NXODBCDRIVER.DLL", dbmsUnknown, dkNXODBC},
-        DriverNameCase{"psqlodbcw.so", dbmsPostgreSQL, dkPostgreSQL},
-        DriverNameCase{"psqlodbca.so", dbmsPostgreSQL, dkPostgreSQL},
-        DriverNameCase{"cacheodbc.dll", dbmsUnknown, dkCache},
-        DriverNameCase{"IVDBF20.DLL", dbmsUnknown, dkDBase},
-        DriverNameCase{"sqlod32w.dll", dbmsSAPDB, dkSAPDB},
-        DriverNameCase{"sqlod32w.dll", dbmsUnknown, dkUnknown},
-        DriverNameCase{"", dbmsUnknown, dkUnknown},
-        DriverNameCase{"xsqlsrv.dll", dbmsUnknown, dkUnknown}};  // prefixes only
+    DriverNameCase{"C2GUP32.DLL", dbmsUnknown, dkSQLBase},
+    DriverNameCase{"ivgup.so", dbmsUnknown, dkSQLBase},
+    DriverNameCase{"sqlsrv32.dll", dbmsUnknown, dkMSSQLServer},
+    DriverNameCase{"SQLNCLI10.DLL", dbmsUnknown, dkMSSQLServer},
+    DriverNameCase{"ivmsss20.dll", dbmsUnknown, dkMSSQLServer},
+    DriverNameCase{"NTLxxM.dll", dbmsUnknown, dkMSSQLServer},
+    DriverNameCase{"ntl12i.dll", dbmsUnknown, dkInformix},
+    DriverNameCase{"NTL1M", dbmsUnknown, dkUnknown},  // too short for the NTL test
+    DriverNameCase{"NTLxxX.dll", dbmsUnknown, dkUnknown},
+    DriverNameCase{"DB2CLI.DLL", dbmsUnknown, dkDB2},
+    DriverNameCase{"libdb2.so", dbmsUnknown, dkDB2},
+    DriverNameCase{"odbcjt32.dll", dbmsUnknown, dkMSJet},
+    DriverNameCase{"myodbc3.dll", dbmsUnknown, dkMyODBC3},
+    DriverNameCase{"myodbc.dll", dbmsUnknown, dkMyODBC},
+    DriverNameCase{"iclit09b.dll", dbmsUnknown, dkInformix},
+    DriverNameCase{"PDINF.DLL", dbmsUnknown, dkInformix},
+    DriverNameCase{"syodase.dll", dbmsUnknown, dkSybase},
+    DriverNameCase{"sqliteodbc.dll", dbmsUnknown, dkSQLite},
+    DriverNameCase{"sqlite3odbc.so", dbmsSQLite, dkSQLite},  // as the real driver says
+    DriverNameCase{"IB6ODBC.DLL", dbmsUnknown, dkInterBase},
+    DriverNameCase{"OdbcJdbc.dll", dbmsInterBase, dkInterBase},
+    DriverNameCase{"ib6xtg10.dll", dbmsUnknown, dkInterBase},
+    DriverNameCase{"thinksql.dll", dbmsUnknown, dkThinkSQL},
+    DriverNameCase{"SQORA32.DLL", dbmsUnknown, dkOracle},
+    DriverNameCase{"msorcl32.dll", dbmsUnknown, dkOracle},
+    DriverNameCase{"inole.dll", dbmsUnknown, dkINOLE},
+    DriverNameCase{"w3odbcei.dll", dbmsUnknown, dkW3ODBC},
+    DriverNameCase{"NXODBCDRIVER.DLL", dbmsUnknown, dkNXODBC},
+    DriverNameCase{"psqlodbcw.so", dbmsPostgreSQL, dkPostgreSQL},
+    DriverNameCase{"psqlodbca.so", dbmsPostgreSQL, dkPostgreSQL},
+    DriverNameCase{"cacheodbc.dll", dbmsUnknown, dkCache},
+    DriverNameCase{"IVDBF20.DLL", dbmsUnknown, dkDBase},
+    DriverNameCase{"sqlod32w.dll", dbmsSAPDB, dkSAPDB},
+    DriverNameCase{"sqlod32w.dll", dbmsUnknown, dkUnknown},
+    DriverNameCase{"", dbmsUnknown, dkUnknown},
+    DriverNameCase{"xsqlsrv.dll", dbmsUnknown, dkUnknown}};  // prefixes only
 
 INSTANTIATE_TEST_SUITE_P(Names, DriverKindFromNameTest, testing::ValuesIn(kDriverNames));
 
@@ -82,32 +82,21 @@ TEST_P(DBMSKindFromNameTest, RecognisesTheProduct) {
   EXPECT_EQ(DBMSKindFromName(GetParam().name), GetParam().kind) << GetParam().name;
 }
 
-const DbmsNameCase kDbmsNames[] = {DbmsNameCase{"SQLBase", dbmsSQLBase},
-                    DbmsNameCase{"Microsoft SQL Server", dbmsMSSQLServer},
-                    DbmsNameCase{"IBMDB2", dbmsDB2},
-                    DbmsNameCase{"MySQL 8.0", dbmsMySQL},
-                    DbmsNameCase{"ACCESS", dbmsAccess},
-                    DbmsNameCase{"Excel", dbmsExcel},
-                    DbmsNameCase{"Text", dbmsText},
-                    DbmsNameCase{"dBASE IV", dbmsDBase},
-                    DbmsNameCase{"Paradox", dbmsParadox},
-                    DbmsNameCase{"Oracle", dbmsOracle},
-                    DbmsNameCase{"Informix", dbmsInformix},
-                    DbmsNameCase{"InterBase", dbmsInterBase},
-                    DbmsNameCase{"Firebird 2.5", dbmsInterBase},
-                    DbmsNameCase{"Sybase", dbmsSybase},
-                    DbmsNameCase{"SQLite", dbmsSQLite},
-                    DbmsNameCase{"ThinkSQL 1.0", dbmsThinkSQL},
-                    DbmsNameCase{"SAP DB", dbmsSAPDB},
-                    DbmsNameCase{"Pervasive.SQL", dbmsPervasive},
-                    DbmsNameCase{"TurboPower FlashFiler 2", dbmsFlashFiler},
-                    DbmsNameCase{"PostgreSQL", dbmsPostgreSQL},
-                    DbmsNameCase{"InterSystems Cache", dbmsCache},
-                    // Whole-name tests do not match a longer name.
-                    DbmsNameCase{"Oracle 11g", dbmsUnknown},
-                    DbmsNameCase{"InterBase 6", dbmsUnknown},
-                    DbmsNameCase{"SQLite3", dbmsUnknown},
-                    DbmsNameCase{"", dbmsUnknown}};
+const DbmsNameCase kDbmsNames[] = {
+    DbmsNameCase{"SQLBase", dbmsSQLBase}, DbmsNameCase{"Microsoft SQL Server", dbmsMSSQLServer},
+    DbmsNameCase{"IBMDB2", dbmsDB2}, DbmsNameCase{"MySQL 8.0", dbmsMySQL},
+    DbmsNameCase{"ACCESS", dbmsAccess}, DbmsNameCase{"Excel", dbmsExcel},
+    DbmsNameCase{"Text", dbmsText}, DbmsNameCase{"dBASE IV", dbmsDBase},
+    DbmsNameCase{"Paradox", dbmsParadox}, DbmsNameCase{"Oracle", dbmsOracle},
+    DbmsNameCase{"Informix", dbmsInformix}, DbmsNameCase{"InterBase", dbmsInterBase},
+    DbmsNameCase{"Firebird 2.5", dbmsInterBase}, DbmsNameCase{"Sybase", dbmsSybase},
+    DbmsNameCase{"SQLite", dbmsSQLite}, DbmsNameCase{"ThinkSQL 1.0", dbmsThinkSQL},
+    DbmsNameCase{"SAP DB", dbmsSAPDB}, DbmsNameCase{"Pervasive.SQL", dbmsPervasive},
+    DbmsNameCase{"TurboPower FlashFiler 2", dbmsFlashFiler},
+    DbmsNameCase{"PostgreSQL", dbmsPostgreSQL}, DbmsNameCase{"InterSystems Cache", dbmsCache},
+    // Whole-name tests do not match a longer name.
+    DbmsNameCase{"Oracle 11g", dbmsUnknown}, DbmsNameCase{"InterBase 6", dbmsUnknown},
+    DbmsNameCase{"SQLite3", dbmsUnknown}, DbmsNameCase{"", dbmsUnknown}};
 
 INSTANTIATE_TEST_SUITE_P(Names, DBMSKindFromNameTest, testing::ValuesIn(kDbmsNames));
 

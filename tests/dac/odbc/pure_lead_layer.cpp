@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "dac/connection/DACDatabase.h"
+#include "dac/connection/ParamLines.h"
 #include "dac/odbc/ODBCApi.h"
 #include "dac/odbc/ODBCError.h"
-#include "dac/connection/ParamLines.h"
 
 using namespace dac;
 
@@ -16,8 +16,8 @@ TEST(ODBCBinding, EveryEntryPointIsTheManagersFunctionOfItsName) {
   ASSERT_TRUE(ODBCLibraryLoaded());
   void* manager = dlopen(ODBCLibraryName().c_str(), RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(manager, nullptr) << "the layer's manager is not loaded";
-#define EXPECT_BOUND(name)                                                           \
-  EXPECT_NE(odbcapi::name, nullptr) << #name;                                        \
+#define EXPECT_BOUND(name)                    \
+  EXPECT_NE(odbcapi::name, nullptr) << #name; \
   EXPECT_EQ(reinterpret_cast<void*>(odbcapi::name), dlsym(manager, #name)) << #name;
   MORVEL_ODBC_ENTRY_POINTS(EXPECT_BOUND)
 #undef EXPECT_BOUND
@@ -51,7 +51,8 @@ TEST_P(RetCodes, CheckPassesOnlySuccessAndRaisesTheFixedTexts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RetCodes,
-    testing::Values(RetCodeCase{SQL_SUCCESS, true, ""}, RetCodeCase{SQL_SUCCESS_WITH_INFO, true, ""},
+    testing::Values(RetCodeCase{SQL_SUCCESS, true, ""},
+                    RetCodeCase{SQL_SUCCESS_WITH_INFO, true, ""},
                     RetCodeCase{SQL_NO_DATA, false, "No data found"},
                     RetCodeCase{SQL_NEED_DATA, false, "Need data"},
                     RetCodeCase{SQL_STILL_EXECUTING, false, "Still executing"},
@@ -75,7 +76,8 @@ TEST(DiagnosticMessage, TwoRecordsGiveSixLinesInDriverOrder) {
 // Only SQLite's busy error (code 5, its own words) means another program holds the file.
 TEST(DiagnosticMessage, ADatabaseInUseIsSaidInPlainWordsBeforeTheDriversText) {
   const std::string inUse =
-      "A base de dados está a ser usada por outro programa. Tente novamente dentro de momentos.\r\n";
+      "A base de dados está a ser usada por outro programa. Tente novamente dentro de "
+      "momentos.\r\n";
   const std::string driverText =
       "[SQLite]database is locked\r\nSQLSTATE : HY000\r\nNative error code: 5\r\n";
   EODBCError busy({{"HY000", 5, "[SQLite]database is locked"}}, SQL_ERROR);
@@ -117,15 +119,13 @@ TEST_P(ParamLookup, KeysIgnoreCaseButNotBlanks) {
   EXPECT_EQ(LookupParam(GetParam().lines, GetParam().key), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ParamLookup,
-    testing::Values(LookupCase{{"dbname=x"}, "DbName", "x"},
-                    LookupCase{{"DbName =x"}, "DbName", ""},
-                    LookupCase{{"PWD= a;b "}, "pwd", " a;b "},
-                    LookupCase{{"A=1", "a=2"}, "A", "1"},
-                    LookupCase{{"A=1=2"}, "A", "1=2"},
-                    LookupCase{{"A"}, "A", ""},
-                    LookupCase{{}, "A", ""}));
+INSTANTIATE_TEST_SUITE_P(Table, ParamLookup,
+                         testing::Values(LookupCase{{"dbname=x"}, "DbName", "x"},
+                                         LookupCase{{"DbName =x"}, "DbName", ""},
+                                         LookupCase{{"PWD= a;b "}, "pwd", " a;b "},
+                                         LookupCase{{"A=1", "a=2"}, "A", "1"},
+                                         LookupCase{{"A=1=2"}, "A", "1=2"},
+                                         LookupCase{{"A"}, "A", ""}, LookupCase{{}, "A", ""}));
 
 TEST(ParamSetting, ReplacesAppendsAndRemoves) {
   std::vector<std::string> lines = {"uid=a", "PWD=b"};
@@ -164,8 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                     VersionCase{"15.0.18", (15ull << 32) + 18},
                     VersionCase{"3.40.1", (3ull << 32) + (40ull << 16) + 1},
                     VersionCase{"1.2.3.4.5", (1ull << 48) + (2ull << 32) + (3ull << 16) + 4},
-                    VersionCase{"  7 .  8", (7ull << 16) + 8},
-                    VersionCase{"\"a b\".2", 2}, VersionCase{"x.3", 3},
-                    VersionCase{"02.00.0149", (2ull << 32) + 149}));
+                    VersionCase{"  7 .  8", (7ull << 16) + 8}, VersionCase{"\"a b\".2", 2},
+                    VersionCase{"x.3", 3}, VersionCase{"02.00.0149", (2ull << 32) + 149}));
 
 }  // namespace

@@ -2,16 +2,15 @@
 // fetching every kind of column, long values in chunks, the end of the rows.
 #include <gtest/gtest.h>
 
-
-#include "dac/values/Bcd.h"
 #include "dac/odbc/ODBCApi.h"
-#include "dac/statements/ODBCCursor.h"
 #include "dac/odbc/ODBCError.h"
 #include "dac/odbc/ODBCHandle.h"
+#include "dac/statements/ODBCCursor.h"
 #include "dac/statements/SQLMonitor.h"
-#include "toolkit/db/TextUtils.h"
-#include "toolkit/db/FormatSettings.h"
+#include "dac/values/Bcd.h"
 #include "tests/support/DacSupport.h"
+#include "toolkit/db/FormatSettings.h"
+#include "toolkit/db/TextUtils.h"
 
 using namespace dac;
 using dactest::RealDatabaseTest;
@@ -56,7 +55,7 @@ class CursorTest : public RealDatabaseTest {
   TODBCCursor cursor;
 };
 
-const double kDay = 45356;  // 5 March 2024
+const double kDay = 45356;                             // 5 March 2024
 const std::string kBread = "P\xc3\xa3o de L\xc3\xb3";  // 9 characters, 11 bytes
 
 // Inserts one text through a bound parameter of exactly its length (test setup only).
@@ -68,10 +67,10 @@ void InsertText(TDACDatabase& database, const std::string& sql, const std::strin
             odbcapi::SQLBindParameter(statement.Get(), 1, SQL_PARAM_INPUT, SQL_C_CHAR,
                                       SQL_LONGVARCHAR, text.size() + 1, 0,
                                       const_cast<char*>(text.data()), length, &length));
-  ODBCCheck(SQL_HANDLE_STMT, statement.Get(),
-            odbcapi::SQLExecDirect(statement.Get(),
-                                   reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
-                                   SQL_NTS));
+  ODBCCheck(
+      SQL_HANDLE_STMT, statement.Get(),
+      odbcapi::SQLExecDirect(statement.Get(),
+                             reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS));
 }
 
 // A text of exactly size bytes, accented characters included, never cut inside one.
@@ -166,8 +165,7 @@ TEST_P(CursorTest, LongTextArrivesWholeInChunks) {
   const size_t sizes[] = {0, 3000, 32768, 70000};
   int id = 0;
   for (size_t size : sizes)
-    InsertText(database,
-               "INSERT INTO " + table + " VALUES (" + std::to_string(++id) + ", ?)",
+    InsertText(database, "INSERT INTO " + table + " VALUES (" + std::to_string(++id) + ", ?)",
                LongText(size));
   Exec("INSERT INTO " + table + " VALUES (99, null)");
   Query("SELECT id, memo FROM " + table + " ORDER BY id");

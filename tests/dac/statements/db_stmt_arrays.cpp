@@ -3,8 +3,8 @@
 // savepoint while the work before it stays in the transaction.
 #include <gtest/gtest.h>
 
-#include "dac/odbc/ODBCError.h"
 #include "dac/connection/Savepoint.h"
+#include "dac/odbc/ODBCError.h"
 #include "tests/dac/statements/db_stmt_fixture.h"
 #include "tests/dac/statements/support_call_log.h"
 
@@ -38,14 +38,17 @@ class ParamArrayTest : public stmttest::StmtDatabaseTest {
     Attach(statement, {"INSERT INTO " + table + " VALUES (:id, :name, :price, :ID * 10)"});
   }
   std::string Contents(const std::string& table) {
-    return Scalar("SELECT count(*) || '/' || count(name) || '/' || count(price) || '/' || "
-                  "CAST(sum(tens) AS varchar(20)) || '/' || CAST(sum(price) AS varchar(30)) || "
-                  "'/' || sum(length(name)) FROM " + table);
+    return Scalar(
+        "SELECT count(*) || '/' || count(name) || '/' || count(price) || '/' || "
+        "CAST(sum(tens) AS varchar(20)) || '/' || CAST(sum(price) AS varchar(30)) || "
+        "'/' || sum(length(name)) FROM " +
+        table);
   }
   std::string Differences() {
-    return Scalar("SELECT count(*) FROM one_by_one o LEFT JOIN by_arrays a ON a.id = o.id "
-                  "WHERE a.id IS NULL OR coalesce(a.name, '-') <> coalesce(o.name, '-') OR "
-                  "coalesce(a.price, -1) <> coalesce(o.price, -1) OR a.tens <> o.tens");
+    return Scalar(
+        "SELECT count(*) FROM one_by_one o LEFT JOIN by_arrays a ON a.id = o.id "
+        "WHERE a.id IS NULL OR coalesce(a.name, '-') <> coalesce(o.name, '-') OR "
+        "coalesce(a.price, -1) <> coalesce(o.price, -1) OR a.tens <> o.tens");
   }
 };
 

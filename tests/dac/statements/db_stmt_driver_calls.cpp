@@ -45,8 +45,10 @@ class StatementDriverCallsTest : public stmttest::StmtDatabaseTest {
     return calls;
   }
   std::string Row(int id) {
-    return Scalar("SELECT name || '|' || CAST(price AS varchar(20)) || '|' || "
-                  "CAST(tens AS varchar(20)) FROM item WHERE id = " + std::to_string(id));
+    return Scalar(
+        "SELECT name || '|' || CAST(price AS varchar(20)) || '|' || "
+        "CAST(tens AS varchar(20)) FROM item WHERE id = " +
+        std::to_string(id));
   }
 
   TDACSQL insert_;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "dac/connection/DACDatabase.h"
-#include "dac/statements/DACSQL.h"
 #include "dac/connection/DACTransaction.h"
+#include "dac/statements/DACSQL.h"
 #include "tests/support/DacSupport.h"
 
 namespace stmttest {

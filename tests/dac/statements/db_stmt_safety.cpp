@@ -76,8 +76,9 @@ class WarningStatementTest : public StatementSafetyTest {
     for (const char* row : {"(1, 10)", "(2, 20)", "(3, 30)"})
       Exec(std::string("INSERT INTO items VALUES ") + row);
     if (IsPostgres())
-      Exec("CREATE FUNCTION noisy(x integer) RETURNS integer AS $$ BEGIN RAISE NOTICE "
-           "'noisy %', x; RETURN x; END $$ LANGUAGE plpgsql");
+      Exec(
+          "CREATE FUNCTION noisy(x integer) RETURNS integer AS $$ BEGIN RAISE NOTICE "
+          "'noisy %', x; RETURN x; END $$ LANGUAGE plpgsql");
   }
   // The expression, through a function that warns where the database has one.
   std::string Noisy(const std::string& expression) const {

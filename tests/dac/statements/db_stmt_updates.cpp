@@ -26,14 +26,12 @@ const std::vector<std::string> kUpdateProds = {
 const std::vector<std::string> kUpdatePrices = {
     "UPDATE productprice SET price_wo_tax = (price_wo_tax * (1 + (:old_taxvalue/100)) ) / (1 + "
     "(:new_taxvalue/100))",
-    "WHERE fiscalregion_code = :fiscalregion",
-    "AND productprice.product_code = :product_code"};
+    "WHERE fiscalregion_code = :fiscalregion", "AND productprice.product_code = :product_code"};
 
 const std::vector<std::string> kUpdateFamPrices = {
     "UPDATE familyprice SET price_wo_tax = (price_wo_tax * (1 + (:old_taxvalue/100)) ) / (1 + "
     "(:new_taxvalue/100))",
-    "WHERE fiscalregion_code = :fiscalregion",
-    "AND family_code = :family_code",
+    "WHERE fiscalregion_code = :fiscalregion", "AND family_code = :family_code",
     "AND family_subcode = :family_subcode"};
 
 const double kConverted = 100 * 1.13 / 1.23;
@@ -41,8 +39,10 @@ const double kConverted = 100 * 1.13 / 1.23;
 class UpdateStatementsTest : public stmttest::StmtDatabaseTest {
  protected:
   std::string Taxes(int code) {
-    return Scalar("SELECT table_tax || ',' || direct_tax || ',' || purchase_tax FROM product "
-                  "WHERE code = " + std::to_string(code));
+    return Scalar(
+        "SELECT table_tax || ',' || direct_tax || ',' || purchase_tax FROM product "
+        "WHERE code = " +
+        std::to_string(code));
   }
   void SetProds(TDACSQL& statement, int table, int direct, int purchase, int code) {
     statement.ParamByName("NEW_TABLE_TAX").SetAsInteger(table);
@@ -53,8 +53,9 @@ class UpdateStatementsTest : public stmttest::StmtDatabaseTest {
 };
 
 TEST_P(UpdateStatementsTest, UpdateProdsChangesOnlyTheChosenCodesOfTheProduct) {
-  Exec("CREATE TABLE product (code integer primary key, table_tax integer, direct_tax integer, "
-       "purchase_tax integer)");
+  Exec(
+      "CREATE TABLE product (code integer primary key, table_tax integer, direct_tax integer, "
+      "purchase_tax integer)");
   Exec("INSERT INTO product VALUES (1, 13, 13, 13)");
   Exec("INSERT INTO product VALUES (2, 13, 13, 13)");
   TDACSQL statement;
@@ -80,8 +81,9 @@ TEST_P(UpdateStatementsTest, UpdateProdsChangesOnlyTheChosenCodesOfTheProduct) {
 }
 
 TEST_P(UpdateStatementsTest, UpdatePricesConvertsOneProductInOneRegion) {
-  Exec("CREATE TABLE productprice (product_code integer, fiscalregion_code integer, "
-       "price_wo_tax numeric(15,4))");
+  Exec(
+      "CREATE TABLE productprice (product_code integer, fiscalregion_code integer, "
+      "price_wo_tax numeric(15,4))");
   Exec("INSERT INTO productprice VALUES (1, 1, 100)");
   Exec("INSERT INTO productprice VALUES (1, 2, 100)");
   Exec("INSERT INTO productprice VALUES (2, 1, 100)");
@@ -95,8 +97,9 @@ TEST_P(UpdateStatementsTest, UpdatePricesConvertsOneProductInOneRegion) {
   EXPECT_EQ(statement.RowsAffected(), 1);
   transaction_.Commit();
 
-  const char* price = "SELECT price_wo_tax FROM productprice WHERE product_code = %d AND "
-                      "fiscalregion_code = %d";
+  const char* price =
+      "SELECT price_wo_tax FROM productprice WHERE product_code = %d AND "
+      "fiscalregion_code = %d";
   auto priceOf = [&](int product, int region) {
     char sql[200];
     std::snprintf(sql, sizeof sql, price, product, region);
@@ -108,8 +111,9 @@ TEST_P(UpdateStatementsTest, UpdatePricesConvertsOneProductInOneRegion) {
 }
 
 TEST_P(UpdateStatementsTest, UpdateFamPricesConvertsOneFamilyInOneRegion) {
-  Exec("CREATE TABLE familyprice (family_code integer, family_subcode integer, "
-       "fiscalregion_code integer, price_wo_tax numeric(15,4))");
+  Exec(
+      "CREATE TABLE familyprice (family_code integer, family_subcode integer, "
+      "fiscalregion_code integer, price_wo_tax numeric(15,4))");
   Exec("INSERT INTO familyprice VALUES (10, 0, 1, 100)");
   Exec("INSERT INTO familyprice VALUES (10, 1, 1, 100)");
   Exec("INSERT INTO familyprice VALUES (10, 0, 2, 100)");
@@ -134,11 +138,10 @@ TEST_P(UpdateStatementsTest, UpdateFamPricesConvertsOneFamilyInOneRegion) {
 // Percentages set as doubles divide as reals, fractions included, on every execution of the
 // one preparation.
 TEST_P(UpdateStatementsTest, TaxPercentagesDivideAsReals) {
-  Exec("CREATE TABLE productprice (product_code integer, fiscalregion_code integer, "
-       "price_wo_tax numeric(15,4))");
-  const struct {
-    double oldTax, newTax;
-  } rates[] = {{13, 23}, {6.5, 13}, {0, 23}, {23, 6}};
+  Exec(
+      "CREATE TABLE productprice (product_code integer, fiscalregion_code integer, "
+      "price_wo_tax numeric(15,4))");
+  const struct { double oldTax, newTax; } rates[] = {{13, 23}, {6.5, 13}, {0, 23}, {23, 6}};
   for (size_t i = 0; i < std::size(rates); ++i)
     Exec("INSERT INTO productprice VALUES (" + std::to_string(i + 1) + ", 1, 100)");
   TDACSQL statement;
@@ -173,10 +176,12 @@ class FailedStatementTest : public UpdateStatementsTest {
  protected:
   void SetUp() override {
     UpdateStatementsTest::SetUp();
-    Exec("CREATE TABLE product (code integer primary key, table_tax integer, direct_tax "
-         "integer, purchase_tax integer)");
-    Exec("CREATE TABLE productprice (product_code integer, fiscalregion_code integer, "
-         "price_wo_tax numeric(15,4))");
+    Exec(
+        "CREATE TABLE product (code integer primary key, table_tax integer, direct_tax "
+        "integer, purchase_tax integer)");
+    Exec(
+        "CREATE TABLE productprice (product_code integer, fiscalregion_code integer, "
+        "price_wo_tax numeric(15,4))");
   }
   void ResetRows() {
     Exec("DELETE FROM product");
@@ -267,8 +272,9 @@ INSTANTIATE_TEST_SUITE_P(PostgreSQLOnly, FailedStatementOnLockTest,
 
 // A price statement that finds no row is no error.
 TEST_P(UpdateStatementsTest, AnUpdateThatTouchesNoRowIsNoError) {
-  Exec("CREATE TABLE productprice (product_code integer, fiscalregion_code integer, "
-       "price_wo_tax numeric(15,4))");
+  Exec(
+      "CREATE TABLE productprice (product_code integer, fiscalregion_code integer, "
+      "price_wo_tax numeric(15,4))");
   TDACSQL statement;
   Attach(statement, kUpdatePrices);
   statement.ParamByName("OLD_TAXVALUE").SetAsFloat(13);

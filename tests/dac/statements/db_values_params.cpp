@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "dac/statements/DescribeParams.h"
 #include "dac/odbc/ODBCApi.h"
 #include "dac/odbc/ODBCError.h"
 #include "dac/odbc/ODBCHandle.h"
-#include "toolkit/db/TextUtils.h"
+#include "dac/statements/DescribeParams.h"
 #include "tests/dac/statements/db_stmt_fixture.h"
+#include "toolkit/db/TextUtils.h"
 
 using namespace dac;
 
@@ -248,11 +248,10 @@ TEST_P(PostgresServerPrepareTest, DriverSendsMarkersUntypedTheStatementTypesThem
   double value = 23.5;
   SQLLEN indicator = 0;
   ODBCCheck(SQL_HANDLE_STMT, raw.Get(),
-            odbcapi::SQLBindParameter(raw.Get(), 1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0,
-                                      0, &value, sizeof value, &indicator));
+            odbcapi::SQLBindParameter(raw.Get(), 1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0,
+                                      &value, sizeof value, &indicator));
   // 22P02: "23.5" is no integer.
-  EXPECT_THROW(ODBCCheck(SQL_HANDLE_STMT, raw.Get(), odbcapi::SQLExecute(raw.Get())),
-               EODBCError);
+  EXPECT_THROW(ODBCCheck(SQL_HANDLE_STMT, raw.Get(), odbcapi::SQLExecute(raw.Get())), EODBCError);
 
   TDACSQL query;
   Attach(query, {"SELECT CAST(:v/100 AS varchar(40)) AS q"});

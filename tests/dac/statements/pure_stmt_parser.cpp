@@ -34,37 +34,46 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MarkerCase{"Plain", "select * from t where a = :a", "select * from t where a = ?", {"a"}},
         MarkerCase{"NoMarker", "select 1 from t", "select 1 from t", {}},
-        MarkerCase{"SingleQuotedColon", "select ':x' from t where a=:p",
-                   "select ':x' from t where a=?", {"p"}},
+        MarkerCase{"SingleQuotedColon",
+                   "select ':x' from t where a=:p",
+                   "select ':x' from t where a=?",
+                   {"p"}},
         MarkerCase{"DoubleQuotedColon", "select \":x\" from t", "select \":x\" from t", {}},
         MarkerCase{"BackQuotedColon", "select `:x::y` from t", "select `:x::y` from t", {}},
         MarkerCase{"AnyQuoteClosesTheLiteral", "select 'a\" :x", "select 'a\" ?", {"x"}},
         MarkerCase{"TwoColons", "select a::int from t", "select a:int from t", {}},
-        MarkerCase{"ThreeColonsThenName", "select :::name from t", "select :? from t",
-                   {"name"}},
-        MarkerCase{"QuotedName", "where n = :\"my name\" and m = 1", "where n = ? and m = 1",
-                   {"my name"}},
-        MarkerCase{"QuotedNameMixedQuotes", "where n = :'a b` or 1", "where n = ? or 1",
-                   {"a b"}},
-        MarkerCase{"QuoteInsideNameStays", "set a = :ab'c d' , b = 1", "set a = ? , b = 1",
-                   {"ab'c d'"}},
-        MarkerCase{"OddQuoteLeavesLiteralOpen", "where a = :a'b and c = :c", "where a = ?",
+        MarkerCase{"ThreeColonsThenName", "select :::name from t", "select :? from t", {"name"}},
+        MarkerCase{
+            "QuotedName", "where n = :\"my name\" and m = 1", "where n = ? and m = 1", {"my name"}},
+        MarkerCase{"QuotedNameMixedQuotes", "where n = :'a b` or 1", "where n = ? or 1", {"a b"}},
+        MarkerCase{
+            "QuoteInsideNameStays", "set a = :ab'c d' , b = 1", "set a = ? , b = 1", {"ab'c d'"}},
+        MarkerCase{"OddQuoteLeavesLiteralOpen",
+                   "where a = :a'b and c = :c",
+                   "where a = ?",
                    {"a'b and c = :c"}},
         MarkerCase{"EqualsBelongsToName", "where a=:x= 1", "where a=? 1", {"x="}},
         MarkerCase{"TabBelongsToName", "where a = :x\tand b", "where a = ? b", {"x\tand"}},
-        MarkerCase{"PeriodAndColonBelongToName", "where a = :t.col:b<>(c|d and",
-                   "where a = ? and", {"t.col:b<>(c|d"}},
+        MarkerCase{"PeriodAndColonBelongToName",
+                   "where a = :t.col:b<>(c|d and",
+                   "where a = ? and",
+                   {"t.col:b<>(c|d"}},
         MarkerCase{"ColonAtEnd", "select :", "select ?", {""}},
         MarkerCase{"ColonBeforeDelimiter", "values (:, 1)", "values (?, 1)", {""}},
-        MarkerCase{"EveryDelimiter", ":a):b*:c+:d,:e-:f/:g;:h\r:i\n:j :k",
-                   "?)?*?+?,?-?/?;?\r?\n? ?", {"a", "b", "c", "d", "e", "f", "g", "h", "i",
-                                               "j", "k"}},
-        MarkerCase{"DuplicateNamesTwice", "where a = :n or b = :N", "where a = ? or b = ?",
-                   {"n", "N"}},
-        MarkerCase{"AccentedName", "set preço = :preço, x = 'São :y'",
-                   "set preço = ?, x = 'São :y'", {"preço"}},
-        MarkerCase{"AccentsBeforeQuote", "select 'Pão de Ló' || :p from t",
-                   "select 'Pão de Ló' || ? from t", {"p"}},
+        MarkerCase{"EveryDelimiter",
+                   ":a):b*:c+:d,:e-:f/:g;:h\r:i\n:j :k",
+                   "?)?*?+?,?-?/?;?\r?\n? ?",
+                   {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}},
+        MarkerCase{
+            "DuplicateNamesTwice", "where a = :n or b = :N", "where a = ? or b = ?", {"n", "N"}},
+        MarkerCase{"AccentedName",
+                   "set preço = :preço, x = 'São :y'",
+                   "set preço = ?, x = 'São :y'",
+                   {"preço"}},
+        MarkerCase{"AccentsBeforeQuote",
+                   "select 'Pão de Ló' || :p from t",
+                   "select 'Pão de Ló' || ? from t",
+                   {"p"}},
         // A lead byte with no continuation is a byte of its own: the quote after it counts.
         MarkerCase{"BrokenSequenceKeepsQuote", "x \xC3':x' :y", "x \xC3':x' ?", {"y"}}),
     [](const testing::TestParamInfo<MarkerCase>& info) { return info.param.label; });
@@ -77,15 +86,15 @@ std::string Lines(const std::vector<std::string>& lines) {
 }
 
 TEST(ParamMarkerStatements, UpdateProdsHasSevenMarkers) {
-  std::string sql = Lines(
-      {"UPDATE product",
-       "SET table_tax = case when coalesce(:NEW_TABLE_TAX, 0) <> 0 then :NEW_TABLE_TAX else "
-       "table_tax end,",
-       "       direct_tax = case when coalesce(:NEW_DIRECT_TAX, 0) <> 0 then :NEW_DIRECT_TAX "
-       "else direct_tax end,",
-       "       purchase_tax = case when coalesce(:NEW_PURCHASE_TAX, 0) <> 0 then "
-       ":NEW_PURCHASE_TAX else purchase_tax end",
-       "WHERE code = :PRODUCT_CODE", ""});
+  std::string sql =
+      Lines({"UPDATE product",
+             "SET table_tax = case when coalesce(:NEW_TABLE_TAX, 0) <> 0 then :NEW_TABLE_TAX else "
+             "table_tax end,",
+             "       direct_tax = case when coalesce(:NEW_DIRECT_TAX, 0) <> 0 then :NEW_DIRECT_TAX "
+             "else direct_tax end,",
+             "       purchase_tax = case when coalesce(:NEW_PURCHASE_TAX, 0) <> 0 then "
+             ":NEW_PURCHASE_TAX else purchase_tax end",
+             "WHERE code = :PRODUCT_CODE", ""});
   Names names;
   std::string processed = ParseParamMarkers(sql, &names);
   EXPECT_EQ(names, (Names{"NEW_TABLE_TAX", "NEW_TABLE_TAX", "NEW_DIRECT_TAX", "NEW_DIRECT_TAX",
@@ -101,25 +110,24 @@ TEST(ParamMarkerStatements, UpdateProdsHasSevenMarkers) {
 }
 
 TEST(ParamMarkerStatements, UpdatePricesHasFourMarkers) {
-  std::string sql = Lines({"UPDATE productprice SET price_wo_tax = (price_wo_tax * (1 + "
-                           "(:old_taxvalue/100)) ) / (1 + (:new_taxvalue/100))",
-                           "WHERE fiscalregion_code = :fiscalregion",
-                           "AND productprice.product_code = :product_code"});
+  std::string sql = Lines(
+      {"UPDATE productprice SET price_wo_tax = (price_wo_tax * (1 + "
+       "(:old_taxvalue/100)) ) / (1 + (:new_taxvalue/100))",
+       "WHERE fiscalregion_code = :fiscalregion", "AND productprice.product_code = :product_code"});
   Names names;
   std::string processed = ParseParamMarkers(sql, &names);
   EXPECT_EQ(names, (Names{"old_taxvalue", "new_taxvalue", "fiscalregion", "product_code"}));
   EXPECT_EQ(processed, Lines({"UPDATE productprice SET price_wo_tax = (price_wo_tax * (1 + "
                               "(?/100)) ) / (1 + (?/100))",
-                              "WHERE fiscalregion_code = ?",
-                              "AND productprice.product_code = ?"}));
+                              "WHERE fiscalregion_code = ?", "AND productprice.product_code = ?"}));
 }
 
 TEST(ParamMarkerStatements, UpdateFamPricesHasFiveMarkers) {
-  std::string sql = Lines({"UPDATE familyprice SET price_wo_tax = (price_wo_tax * (1 + "
-                           "(:old_taxvalue/100)) ) / (1 + (:new_taxvalue/100))",
-                           "WHERE fiscalregion_code = :fiscalregion",
-                           "AND family_code = :family_code",
-                           "AND family_subcode = :family_subcode"});
+  std::string sql =
+      Lines({"UPDATE familyprice SET price_wo_tax = (price_wo_tax * (1 + "
+             "(:old_taxvalue/100)) ) / (1 + (:new_taxvalue/100))",
+             "WHERE fiscalregion_code = :fiscalregion", "AND family_code = :family_code",
+             "AND family_subcode = :family_subcode"});
   Names names;
   ParseParamMarkers(sql, &names);
   EXPECT_EQ(names, (Names{"old_taxvalue", "new_taxvalue", "fiscalregion", "family_code",
@@ -162,8 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ParamNameTest,
                                          NameCase{"Old_TaxValue", "OLD_TAXVALUE", true},
                                          NameCase{"a", "ab", false},
                                          NameCase{"a@", "a`", false},  // not letters
-                                         NameCase{"[x]", "{X}", false},
-                                         NameCase{"", "", true},
+                                         NameCase{"[x]", "{X}", false}, NameCase{"", "", true},
                                          NameCase{"preço", "preço", true},
                                          NameCase{"preço", "preco", false},
                                          NameCase{"\xC3", "\xE3", false}));

@@ -38,8 +38,7 @@ TEST(ODBCParamsList, ParseSQLCreatesOneItemPerMarker) {
 TEST(ODBCParamsList, ParamByNameNamesTheMissingParameter) {
   TODBCParams params;
   params.ParseSQLFor("select :a", true, dkUnknown);
-  EXPECT_EQ(MessageOf([&] { params.ParamByName("MISSING"); }),
-            "Parameter 'MISSING' not found");
+  EXPECT_EQ(MessageOf([&] { params.ParamByName("MISSING"); }), "Parameter 'MISSING' not found");
 }
 
 // The SQL Server rules apply only while SQL Server is the kind connected last.
@@ -97,8 +96,7 @@ TEST(StatementText, WithoutParamCheckTheTextGoesUnchanged) {
   statement.SetSQL({"select :a from t"});
   EXPECT_EQ(statement.ProcessedSQL(), "select :a from t\n");
   EXPECT_EQ(statement.Params().Count(), 0u);
-  EXPECT_EQ(MessageOf([&] { statement.Params().ParamByName("a"); }),
-            "Parameter 'a' not found");
+  EXPECT_EQ(MessageOf([&] { statement.Params().ParamByName("a"); }), "Parameter 'a' not found");
 }
 
 TEST(StatementText, WhileLoadingOnlyTheTextIsParsed) {
@@ -130,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
     Messages, StatementPrepareRefusalTest,
     testing::Values(
         PrepareRefusal{"Empty", {"  ", "\t"}, "There are not statements to run"},
-        PrepareRefusal{"NoUniqueKey", {" SQL_NO_UNIQUE_KEY "},
+        PrepareRefusal{"NoUniqueKey",
+                       {" SQL_NO_UNIQUE_KEY "},
                        "Insufficient key column information for updating or refreshing"},
         PrepareRefusal{"NoConnection", {"select 1"}, "Connection property not assigned"}),
     [](const testing::TestParamInfo<PrepareRefusal>& info) { return info.param.label; });
@@ -180,8 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         AdjustCase{"SqlServerDate", dkMSSQLServer, SQL_TYPE_DATE, SQL_TYPE_TIMESTAMP, 23, 3},
         AdjustCase{"SqlServerTime", dkMSSQLServer, SQL_TYPE_TIME, SQL_TYPE_TIME, 23, 3},
-        AdjustCase{"SqlServerTimestamp", dkMSSQLServer, SQL_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP,
-                   23, 3},
+        AdjustCase{"SqlServerTimestamp", dkMSSQLServer, SQL_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23,
+                   3},
         AdjustCase{"SqlServerInterval", dkMSSQLServer, 110, 110, 23, 3},
         AdjustCase{"SqlServerOldDate", dkMSSQLServer, SQL_DATE, SQL_DATE, 23, 0},
         AdjustCase{"SqlServerInteger", dkMSSQLServer, SQL_INTEGER, SQL_INTEGER, 10, 2},

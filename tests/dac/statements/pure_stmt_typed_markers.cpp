@@ -67,9 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CastRow{"Date", SQL_TYPE_DATE, "date"}, CastRow{"Time", SQL_TYPE_TIME, "time"},
                     CastRow{"Timestamp", SQL_TYPE_TIMESTAMP, "timestamp"},
                     CastRow{"Varchar", SQL_VARCHAR, nullptr},
-                    CastRow{"LongText", SQL_LONGVARCHAR, nullptr},
-                    CastRow{"Bit", SQL_BIT, nullptr}, CastRow{"Binary", SQL_VARBINARY, nullptr},
-                    CastRow{"Unknown", 0, nullptr}),
+                    CastRow{"LongText", SQL_LONGVARCHAR, nullptr}, CastRow{"Bit", SQL_BIT, nullptr},
+                    CastRow{"Binary", SQL_VARBINARY, nullptr}, CastRow{"Unknown", 0, nullptr}),
     [](const testing::TestParamInfo<CastRow>& info) { return std::string(info.param.label); });
 
 TEST(TypedMarkers, CastsEachMarkerByItsOwnType) {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "dac/datasets/ODBCQuery.h"
-#include "toolkit/db/DateUtils.h"
 #include "tests/support/DacSupport.h"
+#include "toolkit/db/DateUtils.h"
 
 using namespace dac;
 using dactest::RealDatabaseTest;
@@ -30,9 +30,8 @@ struct ColumnKind {
 const ColumnKind kColumnKinds[] = {
     {"SmallInt", "smallint", "-32768", db::ftSmallint, "smallint", "-32768", db::ftSmallint,
      [](db::TField& f) { EXPECT_EQ(f.AsInteger(), -32768); }},
-    {"BigInt", "bigint", "-9223372036854775807", db::ftLargeint, "bigint",
-     "-9223372036854775807", db::ftLargeint,
-     [](db::TField& f) { EXPECT_EQ(f.AsString(), "-9223372036854775807"); }},
+    {"BigInt", "bigint", "-9223372036854775807", db::ftLargeint, "bigint", "-9223372036854775807",
+     db::ftLargeint, [](db::TField& f) { EXPECT_EQ(f.AsString(), "-9223372036854775807"); }},
     // PostgreSQL fills a fixed-width text to its width with blanks; SQLite keeps the text as
     // given and its driver describes it as variable.
     {"FixedChar", "char(4)", "'P\xc3\xa3o '", db::ftString, "char(4)", "'P\xc3\xa3o'",

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "dac/values/Bcd.h"
 #include "dac/datasets/ODBCQuery.h"
 #include "dac/statements/ODBCStmt.h"
+#include "dac/values/Bcd.h"
 #include "tests/support/DacSupport.h"
 
 using namespace dac;

@@ -60,38 +60,26 @@ TEST_P(TryTextToBcdTest, PacksTheDigits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TryTextToBcdTest,
-    testing::Values(TryCase{"", true, 8, 2, {}},
-                    TryCase{"0", true, 8, 2, {}},
-                    TryCase{"00", true, 10, 2, {}},
-                    TryCase{"-", true, 10, 2, {}},
+    testing::Values(TryCase{"", true, 8, 2, {}}, TryCase{"0", true, 8, 2, {}},
+                    TryCase{"00", true, 10, 2, {}}, TryCase{"-", true, 10, 2, {}},
                     TryCase{"-0", true, 10, 2, {}},  // zero is never negative
                     TryCase{"12.3", true, 3, 1, {1, 2, 3}},
-                    TryCase{"-12.5", true, 3, 0x81, {1, 2, 5}},
-                    TryCase{"0.05", true, 2, 2, {0, 5}},
-                    TryCase{"-0.5", true, 1, 0x81, {5}},
-                    TryCase{"-00.5", true, 2, 0x81, {0, 5}},
-                    TryCase{"007", true, 1, 0, {7}},
-                    TryCase{"5.", true, 1, 0, {5}},
+                    TryCase{"-12.5", true, 3, 0x81, {1, 2, 5}}, TryCase{"0.05", true, 2, 2, {0, 5}},
+                    TryCase{"-0.5", true, 1, 0x81, {5}}, TryCase{"-00.5", true, 2, 0x81, {0, 5}},
+                    TryCase{"007", true, 1, 0, {7}}, TryCase{"5.", true, 1, 0, {5}},
                     TryCase{"100", true, 3, 0, {1, 0, 0}},
                     TryCase{"123456789012", true, 12, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2}},
                     TryCase{"00-5", true, 1, 0x80, {5}},  // a sign after leading zeros
                     // A separator without digits is zero, as "5." is five.
-                    TryCase{".", true, 10, 2, {}},
-                    TryCase{"0.", true, 10, 2, {}},
-                    TryCase{"-0.", true, 10, 2, {}},
-                    TryCase{"000.", true, 10, 2, {}},
-                    TryCase{"-.", true, 10, 2, {}},
-                    TryCase{"+1", false, 0, 0, {}},
-                    TryCase{" 1", false, 0, 0, {}},
-                    TryCase{"1 ", false, 0, 0, {}},
-                    TryCase{"1,5", false, 0, 0, {}},
-                    TryCase{"1e5", false, 0, 0, {}},
+                    TryCase{".", true, 10, 2, {}}, TryCase{"0.", true, 10, 2, {}},
+                    TryCase{"-0.", true, 10, 2, {}}, TryCase{"000.", true, 10, 2, {}},
+                    TryCase{"-.", true, 10, 2, {}}, TryCase{"+1", false, 0, 0, {}},
+                    TryCase{" 1", false, 0, 0, {}}, TryCase{"1 ", false, 0, 0, {}},
+                    TryCase{"1,5", false, 0, 0, {}}, TryCase{"1e5", false, 0, 0, {}},
                     // A misplaced sign or a second separator would give a value the text
                     // does not hold (1-2 packed a garbage digit, 1.2.3 read as 1.23).
-                    TryCase{"1-2", false, 0, 0, {}},
-                    TryCase{"--5", false, 0, 0, {}},
-                    TryCase{"-0-5", false, 0, 0, {}},
-                    TryCase{"1.2.3", false, 0, 0, {}}));
+                    TryCase{"1-2", false, 0, 0, {}}, TryCase{"--5", false, 0, 0, {}},
+                    TryCase{"-0-5", false, 0, 0, {}}, TryCase{"1.2.3", false, 0, 0, {}}));
 
 TEST(TryTextToBcd, ManyFractionDigitsAreCutTo64Characters) {
   SeparatorGuard separators('.', ',');
@@ -151,18 +139,15 @@ TEST_P(TextToBcdTest, ConvertsAndReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TextToBcdTest,
-    testing::Values(TextCase{"12.3456789012345", 13, 11, "12.34567890123"},  // cut, not rounded
-                    TextCase{"123456789012", 12, 0, "123456789012"},
-                    TextCase{"0.99999999999999", 11, 11, "0.99999999999"},
-                    TextCase{"1,234.5", 5, 1, "1234.5"},
-                    TextCase{"-1,234,567.25", 9, 0x82, "-1234567.25"},
-                    TextCase{"1.5E3", 15, 11, "1500"},
-                    TextCase{"-2.5e-3", 11, 0x8B, "-0.00250000000"},
-                    TextCase{"1e-20", 11, 11, "0.00000000000"},
-                    TextCase{"-1e-20", 11, 11, "0.00000000000"},  // no negative zero
-                    TextCase{"1.23456789012345678e17", 29, 11, "123456789012345680"},
-                    TextCase{"0.1e1", 12, 11, "1"},
-                    TextCase{"", 8, 2, "0"}));
+    testing::Values(
+        TextCase{"12.3456789012345", 13, 11, "12.34567890123"},  // cut, not rounded
+        TextCase{"123456789012", 12, 0, "123456789012"},
+        TextCase{"0.99999999999999", 11, 11, "0.99999999999"}, TextCase{"1,234.5", 5, 1, "1234.5"},
+        TextCase{"-1,234,567.25", 9, 0x82, "-1234567.25"}, TextCase{"1.5E3", 15, 11, "1500"},
+        TextCase{"-2.5e-3", 11, 0x8B, "-0.00250000000"}, TextCase{"1e-20", 11, 11, "0.00000000000"},
+        TextCase{"-1e-20", 11, 11, "0.00000000000"},  // no negative zero
+        TextCase{"1.23456789012345678e17", 29, 11, "123456789012345680"},
+        TextCase{"0.1e1", 12, 11, "1"}, TextCase{"", 8, 2, "0"}));
 
 TEST(TextToBcd, RejectsTextsThatAreNoDecimals) {
   SeparatorGuard separators('.', ',');
@@ -197,23 +182,21 @@ class BcdToTextTest : public testing::TestWithParam<ToTextCase> {
   SeparatorGuard separators_{'.', ','};
 };
 
-TEST_P(BcdToTextTest, WritesTheValue) { EXPECT_EQ(dac::BcdToText(GetParam().bcd), GetParam().text); }
+TEST_P(BcdToTextTest, WritesTheValue) {
+  EXPECT_EQ(dac::BcdToText(GetParam().bcd), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Records, BcdToTextTest,
     testing::Values(ToTextCase{Bcd(5, 2, {0, 1, 2, 3, 0}), "12.3"},
                     ToTextCase{Bcd(4, 4, {5, 0, 0, 0}), "0.5000"},  // all fraction keeps zeros
                     ToTextCase{Bcd(4, 0x82, {0, 0, 0, 0}), "0"},
-                    ToTextCase{Bcd(3, 0, {1, 0, 0}), "100"},
-                    ToTextCase{Bcd(3, 1, {1, 0, 0}), "10"},
+                    ToTextCase{Bcd(3, 0, {1, 0, 0}), "100"}, ToTextCase{Bcd(3, 1, {1, 0, 0}), "10"},
                     ToTextCase{Bcd(5, 2, {0, 0, 0, 0, 5}), "0.05"},
-                    ToTextCase{Bcd(3, 0x81, {1, 2, 5}), "-12.5"},
-                    ToTextCase{Bcd(1, 1, {0}), "0"},
-                    ToTextCase{Bcd(1, 0x81, {0}), "0"},
-                    ToTextCase{Bcd(2, 0x82, {0, 7}), "-0.07"},
+                    ToTextCase{Bcd(3, 0x81, {1, 2, 5}), "-12.5"}, ToTextCase{Bcd(1, 1, {0}), "0"},
+                    ToTextCase{Bcd(1, 0x81, {0}), "0"}, ToTextCase{Bcd(2, 0x82, {0, 7}), "-0.07"},
                     ToTextCase{Bcd(64, 0, std::vector<int>(64, 9)), std::string(64, '9')},
-                    ToTextCase{Bcd(8, 2, {}), "0"},
-                    ToTextCase{Bcd(10, 2, {}), "0"}));
+                    ToTextCase{Bcd(8, 2, {}), "0"}, ToTextCase{Bcd(10, 2, {}), "0"}));
 
 TEST(BcdToText, RejectsRecordsThatHoldNoValue) {
   SeparatorGuard separators('.', ',');
@@ -232,12 +215,23 @@ TEST(BcdToText, RejectsRecordsThatHoldNoValue) {
 // Prices go to the database as FloatToBcd then BcdToText: the shortest exact text.
 TEST(FloatToBcd, PricesReachTheTextUnchanged) {
   SeparatorGuard separators('.', ',');
-  struct { double value; const char* text; } rows[] = {
-      {12.5, "12.5"},       {1.99, "1.99"},     {0.83, "0.83"},         {-3.3, "-3.3"},
-      {100, "100"},         {0, "0"},           {-0.0, "0"},            {1234.56, "1234.56"},
-      {0.1 + 0.2, "0.3"},   {2.0 / 3, "0.66666666666"},              {1e-5, "0.00001000000"},
-      {123456789.125, "123456789.125"},         {1234567890123456.0, "1234567890123500"},
-      {-0.0001, "-0.0001"}};
+  struct {
+    double value;
+    const char* text;
+  } rows[] = {{12.5, "12.5"},
+              {1.99, "1.99"},
+              {0.83, "0.83"},
+              {-3.3, "-3.3"},
+              {100, "100"},
+              {0, "0"},
+              {-0.0, "0"},
+              {1234.56, "1234.56"},
+              {0.1 + 0.2, "0.3"},
+              {2.0 / 3, "0.66666666666"},
+              {1e-5, "0.00001000000"},
+              {123456789.125, "123456789.125"},
+              {1234567890123456.0, "1234567890123500"},
+              {-0.0001, "-0.0001"}};
   for (auto row : rows) {
     TBcdRecord bcd;
     dac::FloatToBcd(row.value, bcd);

@@ -69,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StampCase{Stamp(1800, 1, 1, 18, 0, 0, 0), -36522.75},
                     StampCase{Stamp(2024, 2, 29, 12, 0, 0, 500000000), 45351.5 + 500 * kMsec},
                     StampCase{Stamp(2024, 2, 29, 12, 0, 0, 123456789), 45351.5 + 123 * kMsec},
-                    StampCase{Stamp(2000, 1, 1, 23, 59, 59, 999000000),
-                              36526 + 86399999 * kMsec},
+                    StampCase{Stamp(2000, 1, 1, 23, 59, 59, 999000000), 36526 + 86399999 * kMsec},
                     StampCase{Stamp(9999, 12, 31, 0, 0, 0, 0), 2958465}));
 
 TEST(ODBCDateTime, TimestampRejectsInvalidFields) {

@@ -22,8 +22,8 @@ using namespace db;
 const std::vector<SQLSMALLINT> kNarrowCharacterTypes = {SQL_CHAR, SQL_VARCHAR};
 const std::vector<SQLSMALLINT> kWideCharacterTypes = {SQL_WCHAR, SQL_WVARCHAR};
 const std::vector<SQLSMALLINT> kFixedSizeTypes = {
-    SQL_INTEGER, SQL_SMALLINT, SQL_TINYINT,   SQL_BIGINT,    SQL_FLOAT,          SQL_REAL,
-    SQL_DOUBLE,  SQL_BIT,      SQL_TYPE_DATE, SQL_TYPE_TIME, SQL_TYPE_TIMESTAMP, SQL_GUID, 9};
+    SQL_INTEGER, SQL_SMALLINT,  SQL_TINYINT,   SQL_BIGINT,         SQL_FLOAT, SQL_REAL, SQL_DOUBLE,
+    SQL_BIT,     SQL_TYPE_DATE, SQL_TYPE_TIME, SQL_TYPE_TIMESTAMP, SQL_GUID,  9};
 const std::vector<SQLSMALLINT> kDecimalTypes = {SQL_NUMERIC, SQL_DECIMAL};
 const std::vector<SQLSMALLINT> kLongTypes = {SQL_LONGVARCHAR, SQL_WLONGVARCHAR, SQL_LONGVARBINARY};
 const std::vector<SQLSMALLINT> kBinaryTypes = {SQL_BINARY, SQL_VARBINARY};
@@ -154,8 +154,8 @@ TEST(ColumnBuffers, LongTypesAreTheOnesReadInPieces) {
 
 // ODBC 2's SQL_TIMESTAMP, reserved codes and driver types nobody remapped.
 TEST(ColumnBuffers, TypesOutsideODBCAreNeitherBoundNorRead) {
-  for (SQLSMALLINT type : {SQLSMALLINT(11), SQLSMALLINT(100), SQLSMALLINT(114),
-                           SQLSMALLINT(-150), SQLSMALLINT(0)}) {
+  for (SQLSMALLINT type :
+       {SQLSMALLINT(11), SQLSMALLINT(100), SQLSMALLINT(114), SQLSMALLINT(-150), SQLSMALLINT(0)}) {
     SCOPED_TRACE(type);
     EXPECT_EQ(dac::SQLTypeBufferSize(type, 10), 0);
     EXPECT_EQ(dac::SQLTypeToCType(type), 0);
@@ -194,9 +194,11 @@ TEST(TypeRoundTrip, CanonicalTypesStayCanonical) {
 
 // A described type passed through a field type and back comes out in canonical form.
 TEST(TypeRoundTrip, DescribedTypesBecomeCanonical) {
-  struct { SQLSMALLINT described, canonical; } rows[] = {
-      {SQL_NUMERIC, SQL_DECIMAL}, {SQL_FLOAT, SQL_DOUBLE},   {SQL_REAL, SQL_DOUBLE},
-      {SQL_TINYINT, SQL_SMALLINT}, {SQL_WVARCHAR, SQL_VARCHAR}, {SQL_WCHAR, SQL_CHAR},
+  struct {
+    SQLSMALLINT described, canonical;
+  } rows[] = {
+      {SQL_NUMERIC, SQL_DECIMAL},         {SQL_FLOAT, SQL_DOUBLE},     {SQL_REAL, SQL_DOUBLE},
+      {SQL_TINYINT, SQL_SMALLINT},        {SQL_WVARCHAR, SQL_VARCHAR}, {SQL_WCHAR, SQL_CHAR},
       {SQL_WLONGVARCHAR, SQL_LONGVARCHAR}};
   for (auto row : rows)
     EXPECT_EQ(dac::FieldTypeToSQLType(dac::SQLTypeToFieldType(row.described)), row.canonical)
@@ -249,15 +251,15 @@ TEST_P(WrittenParamTest, DescribedAsItsOwnTypeStaysAsItIs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Writers, WrittenParamTest,
-    testing::Values(
-        WriterCase{"Integer", [](dac::TODBCParam& p) { p.SetAsInteger(-2147483647 - 1); }},
-        WriterCase{"SmallInt", [](dac::TODBCParam& p) { p.SetAsSmallInt(-32768); }},
-        WriterCase{"LargeInt", [](dac::TODBCParam& p) { p.SetAsLargeInt(1LL << 40); }},
-        WriterCase{"Float", [](dac::TODBCParam& p) { p.SetAsFloat(12.5); }},
-        WriterCase{"DateTime", [](dac::TODBCParam& p) { p.SetAsDateTime(45356.75); }},
-        WriterCase{"Date", [](dac::TODBCParam& p) { p.SetAsDate(45356); }},
-        WriterCase{"String", [](dac::TODBCParam& p) { p.SetAsString("P\xc3\xa3o"); }},
-        WriterCase{"EmptyString", [](dac::TODBCParam& p) { p.SetAsString(""); }}),
+    testing::Values(WriterCase{"Integer",
+                               [](dac::TODBCParam& p) { p.SetAsInteger(-2147483647 - 1); }},
+                    WriterCase{"SmallInt", [](dac::TODBCParam& p) { p.SetAsSmallInt(-32768); }},
+                    WriterCase{"LargeInt", [](dac::TODBCParam& p) { p.SetAsLargeInt(1LL << 40); }},
+                    WriterCase{"Float", [](dac::TODBCParam& p) { p.SetAsFloat(12.5); }},
+                    WriterCase{"DateTime", [](dac::TODBCParam& p) { p.SetAsDateTime(45356.75); }},
+                    WriterCase{"Date", [](dac::TODBCParam& p) { p.SetAsDate(45356); }},
+                    WriterCase{"String", [](dac::TODBCParam& p) { p.SetAsString("P\xc3\xa3o"); }},
+                    WriterCase{"EmptyString", [](dac::TODBCParam& p) { p.SetAsString(""); }}),
     [](const testing::TestParamInfo<WriterCase>& info) { return info.param.label; });
 
 // Field kinds that no column produces still reach a parameter through Assign; each reads back

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "dac/values/Bcd.h"
-#include "tests/dac/values/values_bytes.h"
 #include "dac/values/ODBCSQLVar.h"
+#include "tests/dac/values/values_bytes.h"
 #include "toolkit/db/DateUtils.h"
 #include "toolkit/db/FormatSettings.h"
 
@@ -17,7 +17,6 @@ namespace {
 
 using valuestest::Bytes;
 using valuestest::Text;
-
 
 void Fill(TODBCSQLVAR& holder, SQLSMALLINT cType, SQLSMALLINT sqlType, const std::string& bytes) {
   holder.SetName("V");
@@ -58,13 +57,18 @@ TEST_P(ReaderTable, ReadsAsTheTableSays) {
   const ReaderRow& row = GetParam();
   TODBCSQLVAR holder;
   Fill(holder, row.cType, row.sqlType, row.bytes);
-  ExpectReads(row.asString, [&] { return holder.AsString(); }, "AsString");
-  ExpectReads(row.asInteger, [&] { return holder.AsInteger(); }, "AsInteger");
-  ExpectReads(row.asFloat, [&] { return holder.AsFloat(); }, "AsFloat");
-  ExpectReads(row.asDateTime, [&] { return holder.AsDateTime(); }, "AsDateTime");
+  ExpectReads(
+      row.asString, [&] { return holder.AsString(); }, "AsString");
+  ExpectReads(
+      row.asInteger, [&] { return holder.AsInteger(); }, "AsInteger");
+  ExpectReads(
+      row.asFloat, [&] { return holder.AsFloat(); }, "AsFloat");
+  ExpectReads(
+      row.asDateTime, [&] { return holder.AsDateTime(); }, "AsDateTime");
 }
 
-const SQLGUID kGuid = {0x12345678, 0x9ABC, 0xDEF0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
+const SQLGUID kGuid = {
+    0x12345678, 0x9ABC, 0xDEF0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
 const std::u16string kWide = u"P\u00e3o";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,36 +133,41 @@ TEST_P(OtherReaderTable, ReadsAsTheTableSays) {
   const OtherReaderRow& row = GetParam();
   TODBCSQLVAR holder;
   Fill(holder, row.cType, SQL_VARCHAR, row.bytes);
-  ExpectReads(row.asSmallInt, [&] { return holder.AsSmallInt(); }, "AsSmallInt");
-  ExpectReads(row.asWord, [&] { return holder.AsWord(); }, "AsWord");
-  ExpectReads(row.asLargeInt, [&] { return holder.AsLargeInt(); }, "AsLargeInt");
-  ExpectReads(row.asBoolean, [&] { return holder.AsBoolean(); }, "AsBoolean");
+  ExpectReads(
+      row.asSmallInt, [&] { return holder.AsSmallInt(); }, "AsSmallInt");
+  ExpectReads(
+      row.asWord, [&] { return holder.AsWord(); }, "AsWord");
+  ExpectReads(
+      row.asLargeInt, [&] { return holder.AsLargeInt(); }, "AsLargeInt");
+  ExpectReads(
+      row.asBoolean, [&] { return holder.AsBoolean(); }, "AsBoolean");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ByCType, OtherReaderTable,
-    testing::Values(
-        OtherReaderRow{"SmallInt", SQL_C_SSHORT, Bytes(int16_t(-5)), -5, std::nullopt,
-                       std::nullopt, std::nullopt},
-        OtherReaderRow{"Word", SQL_C_USHORT, Bytes(uint16_t(65535)), std::nullopt, 65535,
-                       std::nullopt, std::nullopt},
-        OtherReaderRow{"TextCutToLow16Bits", SQL_C_CHAR, Text("70000"), 4464, 4464, 70000,
-                       std::nullopt},
-        OtherReaderRow{"TextBeyond32Bits", SQL_C_CHAR, Text("9000000000"), std::nullopt,
-                       std::nullopt, 9000000000LL, std::nullopt},
-        OtherReaderRow{"TextNotANumber", SQL_C_CHAR, Text("12a"), std::nullopt, std::nullopt,
-                       std::nullopt, std::nullopt},
-        OtherReaderRow{"BigInt", SQL_C_SBIGINT, Bytes(int64_t(1) << 40), std::nullopt,
-                       std::nullopt, int64_t(1) << 40, std::nullopt},
-        OtherReaderRow{"BitSet", SQL_C_BIT, Bytes(uint8_t(1)), std::nullopt, std::nullopt,
-                       std::nullopt, true},
-        OtherReaderRow{"BitClear", SQL_C_BIT, Bytes(uint8_t(0)), std::nullopt, std::nullopt,
-                       std::nullopt, false},
-        OtherReaderRow{"LongIsNoLargeInt", SQL_C_SLONG, Bytes(int32_t(7)), std::nullopt,
-                       std::nullopt, std::nullopt, std::nullopt},
-        OtherReaderRow{"Double", SQL_C_DOUBLE, Bytes(1.0), std::nullopt, std::nullopt,
-                       std::nullopt, std::nullopt}),
-    [](const testing::TestParamInfo<OtherReaderRow>& info) { return std::string(info.param.label); });
+    testing::Values(OtherReaderRow{"SmallInt", SQL_C_SSHORT, Bytes(int16_t(-5)), -5, std::nullopt,
+                                   std::nullopt, std::nullopt},
+                    OtherReaderRow{"Word", SQL_C_USHORT, Bytes(uint16_t(65535)), std::nullopt,
+                                   65535, std::nullopt, std::nullopt},
+                    OtherReaderRow{"TextCutToLow16Bits", SQL_C_CHAR, Text("70000"), 4464, 4464,
+                                   70000, std::nullopt},
+                    OtherReaderRow{"TextBeyond32Bits", SQL_C_CHAR, Text("9000000000"), std::nullopt,
+                                   std::nullopt, 9000000000LL, std::nullopt},
+                    OtherReaderRow{"TextNotANumber", SQL_C_CHAR, Text("12a"), std::nullopt,
+                                   std::nullopt, std::nullopt, std::nullopt},
+                    OtherReaderRow{"BigInt", SQL_C_SBIGINT, Bytes(int64_t(1) << 40), std::nullopt,
+                                   std::nullopt, int64_t(1) << 40, std::nullopt},
+                    OtherReaderRow{"BitSet", SQL_C_BIT, Bytes(uint8_t(1)), std::nullopt,
+                                   std::nullopt, std::nullopt, true},
+                    OtherReaderRow{"BitClear", SQL_C_BIT, Bytes(uint8_t(0)), std::nullopt,
+                                   std::nullopt, std::nullopt, false},
+                    OtherReaderRow{"LongIsNoLargeInt", SQL_C_SLONG, Bytes(int32_t(7)), std::nullopt,
+                                   std::nullopt, std::nullopt, std::nullopt},
+                    OtherReaderRow{"Double", SQL_C_DOUBLE, Bytes(1.0), std::nullopt, std::nullopt,
+                                   std::nullopt, std::nullopt}),
+    [](const testing::TestParamInfo<OtherReaderRow>& info) {
+      return std::string(info.param.label);
+    });
 
 struct ValueRow {
   const char* label;

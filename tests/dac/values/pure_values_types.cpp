@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "dac/values/Bcd.h"
-#include "tests/dac/values/values_bytes.h"
 #include "dac/values/ODBCParam.h"
+#include "tests/dac/values/values_bytes.h"
 #include "toolkit/db/DateUtils.h"
 #include "toolkit/db/MemTable.h"
 
@@ -14,9 +14,8 @@ using namespace dac;
 namespace {
 
 using valuestest::Bytes;
-using valuestest::Text;
 using valuestest::Held;
-
+using valuestest::Text;
 
 const double kDay = 45356;  // 5 March 2024
 
@@ -48,8 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                      SQL_LONGVARCHAR, ""},
         DescribedRow{"SmallIntDescribedFloat", [](TODBCParam& p) { p.SetAsSmallInt(5); },
                      db::ftFloat, SQL_C_DOUBLE, SQL_DOUBLE, Bytes(5.0)},
-        DescribedRow{"DoubleDescribedDecimal", [](TODBCParam& p) { p.SetAsFloat(12.5); },
-                     db::ftBCD, SQL_C_CHAR, SQL_DECIMAL, Text("12.5")},
+        DescribedRow{"DoubleDescribedDecimal", [](TODBCParam& p) { p.SetAsFloat(12.5); }, db::ftBCD,
+                     SQL_C_CHAR, SQL_DECIMAL, Text("12.5")},
         DescribedRow{"DoubleDescribedDate", [](TODBCParam& p) { p.SetAsFloat(kDay + 0.75); },
                      db::ftDate, SQL_C_TYPE_DATE, SQL_TYPE_DATE,
                      Bytes(SQL_DATE_STRUCT{2024, 3, 5})},
@@ -58,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                      db::ftDate, SQL_C_TYPE_DATE, SQL_TYPE_DATE,
                      Bytes(SQL_TIMESTAMP_STRUCT{2024, 3, 5, 18, 0, 0, 0})},
         DescribedRow{"TimestampDescribedTime", [](TODBCParam& p) { p.SetAsDateTime(kDay + 0.75); },
-                     db::ftTime, SQL_C_TYPE_TIME, SQL_TYPE_TIME,
-                     Bytes(SQL_TIME_STRUCT{18, 0, 0})},
+                     db::ftTime, SQL_C_TYPE_TIME, SQL_TYPE_TIME, Bytes(SQL_TIME_STRUCT{18, 0, 0})},
         DescribedRow{"DateDescribedTimestamp", [](TODBCParam& p) { p.SetAsDate(kDay); },
                      db::ftDateTime, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP,
                      Bytes(SQL_TIMESTAMP_STRUCT{2024, 3, 5, 0, 0, 0, 0})},
@@ -91,8 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
                        p.SetAsFloat(1.25);
                      },
                      db::ftMemo, SQL_C_CHAR, SQL_DECIMAL, Text("1.25")},
-        DescribedRow{"TextDescribedLongTextStaysVarchar", [](TODBCParam& p) { p.SetAsString("ab"); },
-                     db::ftMemo, SQL_C_CHAR, SQL_VARCHAR, Text("ab")},
+        DescribedRow{"TextDescribedLongTextStaysVarchar",
+                     [](TODBCParam& p) { p.SetAsString("ab"); }, db::ftMemo, SQL_C_CHAR,
+                     SQL_VARCHAR, Text("ab")},
         DescribedRow{"LongTextDescribedLongText", [](TODBCParam& p) { p.SetAsLongText("ab"); },
                      db::ftMemo, SQL_C_CHAR, SQL_LONGVARCHAR, Text("ab")},
         // Described as a shorter text: the driver turns the number into text itself.
@@ -181,7 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
                     DifferenceRow{"ParamType", [](TODBCParam& p) { p.SetParamType(db::ptOutput); }},
                     DifferenceRow{"Null", [](TODBCParam& p) { p.Clear(); }},
                     DifferenceRow{"Bound", [](TODBCParam& p) { p.SetBound(false); }}),
-    [](const testing::TestParamInfo<DifferenceRow>& info) { return std::string(info.param.label); });
+    [](const testing::TestParamInfo<DifferenceRow>& info) {
+      return std::string(info.param.label);
+    });
 
 TEST(ParamIsSameAs, SizesAreNotCompared) {
   TODBCParam a, b;
@@ -218,8 +219,7 @@ class FieldAssign : public testing::Test {
 };
 
 TEST_F(FieldAssign, TakesValueTypeAndSizesFromTheField) {
-  TODBCParam code("CODE"), name("NAME"), price("PRICE"), day("DAY"), small("SMALL"),
-      empty("EMPTY");
+  TODBCParam code("CODE"), name("NAME"), price("PRICE"), day("DAY"), small("SMALL"), empty("EMPTY");
   code.Assign(table.FieldByName("CODE"));
   name.Assign(table.FieldByName("NAME"));
   price.Assign(table.FieldByName("PRICE"));

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "dac/values/Bcd.h"
-#include "tests/dac/values/values_bytes.h"
 #include "dac/values/ODBCParam.h"
+#include "tests/dac/values/values_bytes.h"
 #include "toolkit/db/DateUtils.h"
 #include "toolkit/db/VariantConvert.h"
 
@@ -15,8 +15,8 @@ using namespace dac;
 namespace {
 
 using valuestest::Bytes;
-using valuestest::Text;
 using valuestest::Held;
+using valuestest::Text;
 
 db::TBcdRecord Bcd(const std::string& text) {
   db::TBcdRecord bcd;
@@ -88,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         WriterRow{"FloatOnTimestampKeepsTime", SQL_TYPE_TIMESTAMP,
                   [](TODBCParam& p) { p.SetAsFloat(kDay + 0.75); }, SQL_C_TYPE_TIMESTAMP,
                   SQL_TYPE_TIMESTAMP, 0, Bytes(kEvening)},
-        WriterRow{"SingleSetsNoSQLType", 0, [](TODBCParam& p) { p.SetAsSingle(1.5f); },
-                  SQL_C_FLOAT, 0, 0, Bytes(1.5f)},
+        WriterRow{"SingleSetsNoSQLType", 0, [](TODBCParam& p) { p.SetAsSingle(1.5f); }, SQL_C_FLOAT,
+                  0, 0, Bytes(1.5f)},
         WriterRow{"CurrencyAsFloat", 0,
                   [](TODBCParam& p) { p.SetAsCurrency(db::TCurrency{125000}); }, SQL_C_DOUBLE,
                   SQL_DOUBLE, 0, Bytes(12.5)},
@@ -108,14 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
                   SQL_C_SLONG, SQL_INTEGER, 0, Bytes(int32_t(42))},
         WriterRow{"StringOnSmallInt", SQL_SMALLINT, [](TODBCParam& p) { p.SetAsString("70000"); },
                   SQL_C_SSHORT, SQL_SMALLINT, 0, Bytes(int16_t(4464))},
-        WriterRow{"StringOnBigInt", SQL_BIGINT,
-                  [](TODBCParam& p) { p.SetAsString("9000000000"); }, SQL_C_SBIGINT, SQL_BIGINT, 0,
-                  Bytes(int64_t(9000000000LL))},
+        WriterRow{"StringOnBigInt", SQL_BIGINT, [](TODBCParam& p) { p.SetAsString("9000000000"); },
+                  SQL_C_SBIGINT, SQL_BIGINT, 0, Bytes(int64_t(9000000000LL))},
         WriterRow{"StringOnLongText", SQL_LONGVARCHAR, [](TODBCParam& p) { p.SetAsString("abc"); },
                   SQL_C_CHAR, SQL_LONGVARCHAR, SQL_DATA_AT_EXEC, Text("abc")},
-        WriterRow{"StringOnDate", SQL_TYPE_DATE,
-                  [](TODBCParam& p) { p.SetAsString("2024-03-05"); }, SQL_C_TYPE_DATE,
-                  SQL_TYPE_DATE, 0, Bytes(kDate)},
+        WriterRow{"StringOnDate", SQL_TYPE_DATE, [](TODBCParam& p) { p.SetAsString("2024-03-05"); },
+                  SQL_C_TYPE_DATE, SQL_TYPE_DATE, 0, Bytes(kDate)},
         WriterRow{"StringOnTimestampIsMidnight", SQL_TYPE_TIMESTAMP,
                   [](TODBCParam& p) { p.SetAsString("05/03/2024"); }, SQL_C_TYPE_TIMESTAMP,
                   SQL_TYPE_TIMESTAMP, 0, Bytes(kMidnight)},
@@ -174,7 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Text("L\xc3\xb3")},
         ValueWriteRow{"Int64", db::Variant(int64_t(-5)), SQL_C_SBIGINT, Bytes(int64_t(-5))},
         ValueWriteRow{"Bcd", db::Variant(Bcd("-7.25")), SQL_C_CHAR, Text("-7.25")}),
-    [](const testing::TestParamInfo<ValueWriteRow>& info) { return std::string(info.param.label); });
+    [](const testing::TestParamInfo<ValueWriteRow>& info) {
+      return std::string(info.param.label);
+    });
 
 TEST(ParamWriters, NullValueClearsKeepingTheBytes) {
   TODBCParam param("P");
