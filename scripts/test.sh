@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole suite twice: once plain and once under
 # AddressSanitizer and UndefinedBehaviorSanitizer. Each run starts and stops its own
-# PostgreSQL server on loopback (CTest fixture). Then every fuzz target runs for a fixed time
-# (fuzz/run.sh runs them for longer).
+# PostgreSQL server on loopback (CTest fixture). Then every fuzz target runs a fixed number of
+# inputs from a fixed seed (fuzz/run.sh explores for longer).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

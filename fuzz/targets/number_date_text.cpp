@@ -85,7 +85,13 @@ void CheckDateText(const std::string& text) {
   } catch (const db::EConvertError&) {
     fuzz::Fail("a date written can be read", fuzz::Shown(text) + " -> " + fuzz::Shown(written));
   }
-  fuzz::CheckSame(written, db::DateTimeToStr(again), "a date written and read is written the same");
+  // Milliseconds alone are written "00:00:00" and read back as the date, which is then written
+  // without a time: the same moment, not always the same text; from then on the text is stable.
+  const std::string rewritten = db::DateTimeToStr(again);
+  fuzz::Check(db::StrToDateTime(rewritten) == again, "a date written and read keeps its moment",
+              fuzz::Shown(text) + " -> " + fuzz::Shown(written));
+  fuzz::CheckSame(rewritten, db::DateTimeToStr(db::StrToDateTime(rewritten)),
+                  "a date written and read back is written the same");
   // The written form has whole seconds: at most one second away.
   fuzz::Check(std::fabs(again - value) <= 1.0 / 86400 + 1e-9,
               "a date keeps its value to the second",

@@ -120,6 +120,16 @@ INSTANTIATE_TEST_SUITE_P(
                     TextDateCase{-1.25, "29/12/1899 06:00:00"}, TextDateCase{-693593, "01/01/0001"},
                     TextDateCase{2958465 + 86399.0 / 86400, "31/12/9999 23:59:59"}));
 
+// Found by fuzzing: milliseconds alone show a time of whole seconds, "00:00:00", which reads
+// back as the date itself: the same moment to the second, written shorter the second time.
+TEST(DateUtils, MillisecondsPastMidnightKeepTheirMoment) {
+  const double value = db::StrToDateTime(" 2024-06-11 0:0:0.0125 ");
+  EXPECT_EQ(db::DateTimeToStr(value), "11/06/2024 00:00:00");
+  const double again = db::StrToDateTime(db::DateTimeToStr(value));
+  EXPECT_EQ(again, db::StrToDateTime("11/06/2024"));
+  EXPECT_EQ(db::DateTimeToStr(again), "11/06/2024");
+}
+
 TEST(DateUtils, DateTimeTextUsesTheSeparators) {
   FormatGuard guard;
   db::FormatSettings().DateSeparator = '.';
