@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <tuple>
 #include <vector>
 
+#include "conversion/CsvText.h"
 #include "settings/SettingsError.h"
 #include "settings/TextFile.h"
 #include "toolkit/db/DataSet.h"
@@ -19,32 +19,7 @@ namespace conversion {
 
 namespace {
 
-const char kByteOrderMark[] = "\xEF\xBB\xBF";
-const char kLineEnd[] = "\r\n";
 const char kNameCaption[] = " (descrição)";
-
-// A spreadsheet runs a cell that starts with one of these as a formula (a tab or carriage
-// return before one is skipped, so they count too).
-const char kFormulaStarts[] = "=+-@\t\r";
-
-// Text that a spreadsheet would take for a formula opens as text behind an apostrophe, the
-// spreadsheets' own mark for a text cell (numbers are written as numbers, never through here).
-std::string TextCell(const std::string& text) {
-  if (text.empty() || std::strchr(kFormulaStarts, text.front()) == nullptr) return text;
-  return '\'' + text;
-}
-
-// A field is quoted when it holds the separator, a quote or a line break, or is text marked
-// with an apostrophe; quotes are doubled.
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(";\"\r\n") == std::string::npos && text.rfind('\'', 0) != 0) return text;
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
-}
 
 // Written with fixed separators: the module's date format is the grid's, not the file's.
 std::string DateTimeText(db::TDateTime value, db::TFieldType type) {
@@ -75,7 +50,7 @@ std::string CellText(const db::Variant& value, db::TFieldType type) {
       return text;
     }
     case db::TVarType::String:
-    case db::TVarType::WideString: return TextCell(db::VarToStr(value));
+    case db::TVarType::WideString: return CsvTextCell(db::VarToStr(value));
     default: return db::VarToStr(value);
   }
 }
@@ -89,7 +64,7 @@ class TLogText {
   }
 
   std::string Text() {
-    std::string text = kByteOrderMark;
+    std::string text = kCsvByteOrderMark;
     AddHeader(text);
     for (const int row : grid_.ShownRows()) AddRow(text, row);
     return text;
@@ -100,9 +75,9 @@ class TLogText {
     std::vector<std::string> fields;
     for (const int index : columns_) {
       const ui::TGridColumn& column = grid_.Column(index);
-      fields.push_back(TextCell(column.Caption().toStdString()));
+      fields.push_back(CsvTextCell(column.Caption().toStdString()));
       if (column.Lookup())
-        fields.push_back(TextCell(column.Caption().toStdString() + kNameCaption));
+        fields.push_back(CsvTextCell(column.Caption().toStdString() + kNameCaption));
     }
     AddLine(text, fields);
   }
@@ -115,17 +90,13 @@ class TLogText {
       const db::TField* field = table ? table->FindField(column.FieldName()) : nullptr;
       const db::Variant value = grid_.TableModel()->Value(row, index);
       fields.push_back(CellText(value, field ? field->DataType() : db::ftUnknown));
-      if (column.Lookup()) fields.push_back(TextCell(Name(*column.Lookup(), value)));
+      if (column.Lookup()) fields.push_back(CsvTextCell(Name(*column.Lookup(), value)));
     }
     AddLine(text, fields);
   }
 
   static void AddLine(std::string& text, const std::vector<std::string>& fields) {
-    for (size_t i = 0; i < fields.size(); ++i) {
-      if (i > 0) text += ';';
-      text += CsvField(fields[i]);
-    }
-    text += kLineEnd;
+    text += CsvLine(fields);
   }
 
   // The name of a code in the tax list, read once per code; empty for a code it lacks.

@@ -1,6 +1,6 @@
 #pragma once
-// The log grid saved as a CSV file that spreadsheets set up for Portugal open directly:
-// UTF-8 with a byte-order mark, ";" between fields, "," before decimals, CR LF after each line.
+// The log grid saved as a CSV file in the conversion's dialect (CsvText.h), which spreadsheets
+// set up for Portugal open directly.
 #include <stdexcept>
 #include <string>
 
