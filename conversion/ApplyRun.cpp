@@ -173,7 +173,7 @@ void TApplyRun::WriteRowStatements() {
   // Every rate is checked before anything of the product is written.
   const TProductConversion conversion = Conversion();
   WriteProductTaxes();
-  WritePrices(conversion);
+  if (owner_.KeepPrices() == TConversion::TKeepPrices::Gross) WritePrices(conversion);
 }
 
 std::string TApplyRun::ProductText() const {

@@ -11,6 +11,10 @@ namespace {
 // thousands of products must still fit on the screen.
 constexpr size_t kListedAtMost = 20;
 
+const char kNetPricesKept[] =
+    "\r\nPreços sem IVA mantidos: mudaram só os códigos; os preços com IVA seguem as novas "
+    "taxas.";
+
 void AddMore(std::string& text, size_t listed, size_t total, const char* what) {
   if (total > listed) text += "\r\n  … e mais " + std::to_string(total - listed) + " " + what + ".";
 }
@@ -74,6 +78,7 @@ std::string ApplySummaryText(const TApplySummary& summary) {
   else if (summary.AppliedHidden > 1)
     text += "\r\nDestes, " + std::to_string(summary.AppliedHidden) +
             " estavam escondidos pelo filtro da lista.";
+  if (summary.NetPricesKept) text += kNetPricesKept;
   if (summary.StoppedByUser)
     text += "\r\nAplicação interrompida: os restantes artigos mantêm a marca.";
   AddRefused(text, summary.StoppedAt,
@@ -96,6 +101,7 @@ std::string ApplySummaryText(const TApplySummary& summary) {
 
 std::string PreviewNotesText(const TPreviewNotes& notes) {
   std::string text;
+  if (notes.NetPricesKept) text += kNetPricesKept;
   AddRefused(text, notes.Refused, "A aplicação vai parar no artigo ");
   AddSkipped(text, notes.Skipped);
   AddMixed(text, notes.MixedFamilies);

@@ -28,6 +28,8 @@ struct TRefusedProduct {
 
 struct TApplySummary {
   int Applied = 0;
+  // Prices without tax were kept: only the codes changed.
+  bool NetPricesKept = false;
   // Of those, the products the window's filter hid (the window counts them; 0 without one).
   int AppliedHidden = 0;
   bool StoppedByUser = false;
@@ -42,6 +44,7 @@ struct TApplySummary {
 std::string ApplySummaryText(const TApplySummary& summary);
 
 struct TPreviewNotes {
+  bool NetPricesKept = false;
   std::vector<TRefusedProduct> Refused;  // rates out of range: the apply will stop there
   std::vector<TSkippedProduct> Skipped;
   std::vector<TMixedFamily> MixedFamilies;

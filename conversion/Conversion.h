@@ -98,6 +98,12 @@ class TConversion {
   // SQLite given chunks, where arrays save no trip and its driver executes them row by row at
   // a higher cost. Automatic: arrays on a server, statements on an embedded database.
   enum class TChunkWrites { Automatic, Arrays, Statements };
+  // Which price stays when a rate changes. Gross (the default): the price with tax; prices
+  // without tax are converted. Net: the price without tax; the codes change and no price is
+  // written (prices with tax follow the new rate).
+  enum class TKeepPrices { Gross, Net };
+  TKeepPrices KeepPrices() const { return keepPrices_; }
+  void SetKeepPrices(TKeepPrices keep) { keepPrices_ = keep; }
   TChunkWrites ApplyChunkWrites() const { return applyChunkWrites_; }
   void SetApplyChunkWrites(TChunkWrites writes) { applyChunkWrites_ = writes; }
   // What ApplyConversion would write into the price tables now, and what it would meet
@@ -144,6 +150,7 @@ class TConversion {
 
   int applyChunkSize_ = kAutomaticChunks;
   TChunkWrites applyChunkWrites_ = TChunkWrites::Automatic;
+  TKeepPrices keepPrices_ = TKeepPrices::Gross;
   // Log rows that a commit saved; those after them belong to the open transaction.
   int committedLogRows_ = 0;
   TUndoneWork undone_;

@@ -50,6 +50,7 @@ void TConversion::ApplyConversion() {
     throw;
   }
   lastSummary_.Applied = lastApplied_;
+  lastSummary_.NetPricesKept = keepPrices_ == TKeepPrices::Net;
   lastSummary_.StoppedByUser = lastStopped_;
   lastSummary_.MixedFamilies = MixedFamilies(families_);
 }

@@ -21,7 +21,8 @@ using TPriceKey = std::tuple<int32_t, int32_t, int32_t>;  // code, sub-code, reg
 // Stored prices without tax of one price table, and what the column keeps of a new value.
 class TStoredPrices {
  public:
-  TStoredPrices(TConversion& owner, const std::string& sql) {
+  TStoredPrices(TConversion& owner, const std::string& sql)
+      : keepNet_(owner.KeepPrices() == TConversion::TKeepPrices::Net) {
     dac::TDACQuery query;
     query.SetDatabase(&owner.Database);
     query.SetTransaction(&owner.TheTransaction);
@@ -42,8 +43,10 @@ class TStoredPrices {
     auto found = prices_.find(key);
     return found == prices_.end() ? nullptr : &found->second;
   }
-  // The statement's arithmetic, then what the column keeps of it.
+  // The statement's arithmetic, then what the column keeps of it; kept as it is when prices
+  // without tax stay.
   double Converted(double price, const TRatePair& rates) const {
+    if (keepNet_) return price;
     const double result = rates.Converted(price);
     return scale_ < 0 ? result : StoredDecimal(result, scale_);
   }
@@ -51,6 +54,7 @@ class TStoredPrices {
  private:
   std::map<TPriceKey, double> prices_;
   int scale_ = -1;
+  bool keepNet_;
 };
 
 int32_t IntegerCell(const db::TMemTable& table, int row, int field) {
@@ -63,8 +67,10 @@ int32_t IntegerCell(const db::TMemTable& table, int row, int field) {
 class TPreviewWalk {
  public:
   TPreviewWalk(db::TMemTable& products, const TPriceRule& rule, TFamilyLedger families,
-               const TStoredPrices& productPrices, const TStoredPrices& familyPrices)
-      : products_(products),
+               const TStoredPrices& productPrices, const TStoredPrices& familyPrices,
+               bool keepNet)
+      : keepNet_(keepNet),
+        products_(products),
         rule_(rule),
         families_(std::move(families)),
         productPrices_(productPrices),
@@ -122,7 +128,7 @@ class TPreviewWalk {
         preview.Changes.push_back(change);
       }
       const TFamilyRegion key{change.FamilyCode, change.SubfamilyCode, region.Region};
-      if (!region.Changes() || !families_.Claim(key, region.Rates)) continue;
+      if (keepNet_ || !region.Changes() || !families_.Claim(key, region.Rates)) continue;
       if (const double* price = familyPrices_.Find(key)) {
         TPriceChange family = change;
         family.IsFamily = true;
@@ -134,6 +140,8 @@ class TPreviewWalk {
     families_.Keep();
   }
 
+  // Family prices are not written when prices without tax stay.
+  bool keepNet_;
   db::TMemTable& products_;
   const TPriceRule& rule_;
   TFamilyLedger families_;
@@ -157,11 +165,14 @@ TPricePreview TConversion::PreviewPrices() {
   const TStoredPrices familyPrices(
       *this,
       "SELECT family_code, family_subcode, fiscalregion_code, price_wo_tax FROM familyprice");
-  TPreviewWalk walk(MDProducts, rule, families_, productPrices, familyPrices);
-  return walk.Walk([this](int32_t code) {
+  const bool keepNet = keepPrices_ == TKeepPrices::Net;
+  TPreviewWalk walk(MDProducts, rule, families_, productPrices, familyPrices, keepNet);
+  TPricePreview preview = walk.Walk([this](int32_t code) {
     const db::Variant name = QLkIvas.Lookup("CODE", db::Variant(code), "NAME");
     return name.IsNullOrEmpty() ? std::string() : db::VarToStr(name);
   });
+  preview.Notes.NetPricesKept = keepNet;
+  return preview;
 }
 
 }  // namespace conversion

@@ -67,6 +67,32 @@ TEST_P(Applying, WritesCodesAndConvertsPricesPerRegionKeepingPricesWithTax) {
   EXPECT_EQ(CellInt(1, "NEW_TABLE_TAX"), 3);
 }
 
+// When the shop passes a rise on, the price without tax stays: codes change, no price is
+// written, and the preview and the summary say so.
+TEST_P(Applying, KeepingPricesWithoutTaxChangesOnlyTheCodes) {
+  engine->SetKeepPrices(conversion::TConversion::TKeepPrices::Net);
+  engine->LoadProducts();
+  Choose(1, 3);
+  Choose(2, 3);
+  const conversion::TPricePreview preview = engine->PreviewPrices();
+  EXPECT_TRUE(preview.Notes.NetPricesKept);
+  ASSERT_FALSE(preview.Changes.empty());
+  for (const conversion::TPriceChange& change : preview.Changes) {
+    EXPECT_FALSE(change.IsFamily);
+    EXPECT_EQ(change.PriceAfter, change.PriceBefore);
+    EXPECT_GT(change.WithTaxAfter(), change.WithTaxBefore());
+  }
+  engine->ApplyConversion();
+  EXPECT_TRUE(engine->LastSummary().NetPricesKept);
+  EXPECT_NE(conversion::ApplySummaryText(engine->LastSummary()).find("Preços sem IVA mantidos"),
+            std::string::npos);
+  engine->CommitChanges();
+  EXPECT_EQ(ProductTaxes(1), "3/1/1");
+  ExpectProductUnchanged(1);
+  ExpectProductUnchanged(2);
+  for (int region = 1; region <= 3; ++region) EXPECT_DOUBLE_EQ(FamilyPrice(10, 1, region), 50);
+}
+
 TEST_P(Applying, DirectOrPurchaseChangesTouchNoPrice) {
   engine->LoadProducts();
   Choose(2, 0, 3, 1);
