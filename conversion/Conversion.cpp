@@ -62,7 +62,7 @@ EConversionError::EConversionError(const std::string& product, const std::string
       product_(product),
       cause_(cause) {}
 
-TConversion::TConversion() { ConfigureComponents(); }
+TConversion::TConversion() : recordFolder_(DefaultRecordFolder()) { ConfigureComponents(); }
 
 TConversion::~TConversion() {
   try {
@@ -78,8 +78,14 @@ void TConversion::ConfigureComponents() {
   TheTransaction.SetParams({"read_committed", "nowait"});
   TheTransaction.SetDefaultAction(dac::TARollback);
   // What was converted belongs to one transaction; a new one starts with nothing converted.
-  TheTransaction.OnAfterStartTransaction = [this](dac::TDACTransaction&) { families_.Clear(); };
-  TheTransaction.AfterTransactionEnd = [this](dac::TDACTransaction&) { families_.Clear(); };
+  TheTransaction.OnAfterStartTransaction = [this](dac::TDACTransaction&) {
+    families_.Clear();
+    book_.Clear();
+  };
+  TheTransaction.AfterTransactionEnd = [this](dac::TDACTransaction&) {
+    families_.Clear();
+    book_.Clear();
+  };
 
   MDProducts.SetName("MDProducts");
   DefineProductFields(MDProducts);
@@ -185,13 +191,30 @@ db::Variant TConversion::ActionOpApplyAllExecute(const TShownRows& grid) {
 }
 
 void TConversion::CommitChanges() {
+  lastRecord_ = {};
+  std::optional<TConversionRecord> record;
+  if (!recordFolder_.empty() && HasAppliedWork()) {
+    // Read inside the transaction, so that it holds exactly what the commit makes lasting.
+    try {
+      record = book_.Build(*this, committedLogRows_, families_.Converted());
+    } catch (const std::exception& error) {
+      lastRecord_.Error = "O registo da conversão não pôde ser lido: " + std::string(error.what());
+    }
+  }
   try {
     TheTransaction.Commit();
   } catch (...) {
+    lastRecord_ = {};
     UndoTransaction();
     throw;
   }
   committedLogRows_ = MDModified.Active() ? MDModified.RecordCount() : 0;
+  if (!record) return;
+  try {
+    lastRecord_.Path = WriteRecordFile(recordFolder_, *record);
+  } catch (const std::exception& error) {
+    lastRecord_.Error = error.what();
+  }
 }
 
 void TConversion::ReopenTaxList() {

@@ -11,6 +11,7 @@
 #include "conversion/ApplySummary.h"
 #include "conversion/PricePreview.h"
 #include "conversion/PriceRule.h"
+#include "conversion/RecordBook.h"
 #include "conversion/ShownRows.h"
 #include "dac/connection/DACDatabase.h"
 #include "dac/connection/DACTransaction.h"
@@ -112,6 +113,17 @@ class TConversion {
   // OK's commit; on failure the transaction is rolled back, the list and the log show the
   // database again (see TakeUndone) and the error goes on.
   void CommitChanges();
+  // Where each commit's record is written (the folder made when missing); empty: none. By
+  // default the conversions folder under the user's XDG data folder.
+  const std::string& RecordFolder() const { return recordFolder_; }
+  void SetRecordFolder(const std::string& folder) { recordFolder_ = folder; }
+  struct TRecordOutcome {
+    std::string Path;   // the record the last commit wrote
+    std::string Error;  // why it could not be written: the commit stands all the same
+  };
+  const TRecordOutcome& LastRecord() const { return lastRecord_; }
+  // The prices this transaction's conversion started from (an exact revert compares them).
+  TRecordBook& Book() { return book_; }
   // What the last rollback after a failure undid; taking it clears it. After any rollback of
   // applied work (a refused commit, a transaction the database ended, a lost connection) the
   // log loses the undone rows and the list is read again in a new transaction, keeping the
@@ -159,6 +171,9 @@ class TConversion {
   TApplySummary lastSummary_;
   // Family prices converted in the current transaction, by family, sub-family and region.
   TFamilyLedger families_;
+  TRecordBook book_;
+  std::string recordFolder_;
+  TRecordOutcome lastRecord_;
 };
 
 }  // namespace conversion

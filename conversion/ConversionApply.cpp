@@ -37,6 +37,9 @@ void TConversion::ApplyConversion() {
   const int marked = OnProgress ? CountMarked() : 0;
   TApplyRun run(*this, rule);
   try {
+    // The record of the commit and an exact revert start from the prices before this
+    // transaction's writes.
+    book_.CaptureBefore(*this);
     std::tie(lastApplied_, lastStopped_) = run.Run(marked);
   } catch (const EConversionError& error) {
     lastApplied_ = run.Applied();

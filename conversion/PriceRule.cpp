@@ -97,6 +97,13 @@ void TFamilyLedger::Clear() {
   blocked_.clear();
 }
 
+std::vector<TFamilyRegion> TFamilyLedger::Converted() const {
+  std::vector<TFamilyRegion> converted;
+  for (const auto& [key, entry] : kept_)
+    if (entry.Claimed) converted.push_back(key);
+  return converted;
+}
+
 std::map<TFamilyRegion, std::vector<TRatePair>> TFamilyLedger::Mixed() const {
   std::map<TFamilyRegion, std::vector<TRatePair>> mixed;
   for (const auto& [key, entry] : kept_)

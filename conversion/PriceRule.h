@@ -87,6 +87,8 @@ class TFamilyLedger {
   int Keep();
   void Drop();
   void Clear();
+  // The family prices the kept claims converted.
+  std::vector<TFamilyRegion> Converted() const;
   // Families whose products met more than one rate pair in a region, the converted pair first.
   std::map<TFamilyRegion, std::vector<TRatePair>> Mixed() const;
 
