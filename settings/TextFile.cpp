@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -163,14 +162,24 @@ class TTemporaryFile {
 }  // namespace
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  QFile file(QString::fromStdString(path));
-  if (!file.exists()) return std::nullopt;
-  if (!file.open(QIODevice::ReadOnly))
-    throw ESettingsError("Cannot read " + path + ": " + file.errorString().toStdString());
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw ESettingsError("Cannot read " + path + ": " + file.errorString().toStdString());
-  return bytes.toStdString();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) return std::nullopt;
+  if (fd < 0) throw ESettingsError("Cannot read " + path + ": " + std::strerror(errno));
+  std::string bytes;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw ESettingsError("Cannot read " + path + ": " + std::strerror(error));
+    }
+    if (got == 0) break;
+    bytes.append(chunk, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return bytes;
 }
 
 void WriteFileReplacing(const std::string& path, const std::string& bytes) {
