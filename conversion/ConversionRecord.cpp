@@ -284,8 +284,11 @@ std::string DatabaseText(const std::vector<std::string>& connectionLines) {
   for (const std::string& line : connectionLines) {
     std::stringstream parts(line);
     for (std::string part; std::getline(parts, part, ';');) {
-      const std::string key = dac::TrimSpacesAndControls(part.substr(0, part.find('=')));
-      if (key.empty() || strcasecmp(key.c_str(), "PWD") == 0 ||
+      const size_t equals = part.find('=');
+      const std::string key = dac::TrimSpacesAndControls(part.substr(0, equals));
+      const bool hasValue =
+          equals != std::string::npos && !dac::TrimSpacesAndControls(part.substr(equals + 1)).empty();
+      if (key.empty() || !hasValue || strcasecmp(key.c_str(), "PWD") == 0 ||
           strcasecmp(key.c_str(), "PASSWORD") == 0)
         continue;
       text += (text.empty() ? "" : "; ") + dac::TrimSpacesAndControls(part);

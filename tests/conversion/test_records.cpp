@@ -24,28 +24,6 @@ class Records : public ConversionTest {
     host->Exec("UPDATE familyprice SET price_wo_tax = 7.0003 WHERE family_code = 20");
   }
 
-  // Every row of the tables a conversion writes, exactly as the database keeps them.
-  std::string Snapshot() {
-    const bool sqlite = host->Kind() == testdb::Kind::SQLite;
-    const std::string price = sqlite ? "printf('%.17g', price_wo_tax)" : "price_wo_tax::text";
-    const auto all = [&](const std::string& row, const std::string& table,
-                         const std::string& order) {
-      return host->Scalar(sqlite ? "SELECT group_concat(r, '|') FROM (SELECT " + row + " AS r FROM " +
-                                       table + " ORDER BY " + order + ")"
-                                 : "SELECT string_agg(" + row + ", '|' ORDER BY " + order +
-                                       ") FROM " + table);
-    };
-    const std::string codes = sqlite ? "code || '/' || coalesce(table_tax, '') || '/' || "
-                                       "coalesce(direct_tax, '') || '/' || coalesce(purchase_tax, '')"
-                                     : "concat_ws('/', code, table_tax, direct_tax, purchase_tax)";
-    return all(codes, "product", "code") + "\n" +
-           all("product_code || '/' || fiscalregion_code || '=' || " + price, "productprice",
-               "product_code, fiscalregion_code") +
-           "\n" +
-           all("family_code || '/' || family_subcode || '/' || fiscalregion_code || '=' || " + price,
-               "familyprice", "family_code, family_subcode, fiscalregion_code");
-  }
-
   // A conversion as the user would make it: choices, apply, OK.
   conversion::TConversionRecord Convert() {
     engine->LoadProducts();
@@ -104,12 +82,12 @@ TEST_P(Records, ACommitWritesWhatChangedBeforeAndAfter) {
 }
 
 TEST_P(Records, ARevertRightAfterGivesTheDatabaseBackExactly) {
-  const std::string original = Snapshot();
+  const std::string original = host->TablesText();
   const conversion::TConversionRecord record = Convert();
-  ASSERT_NE(Snapshot(), original);
+  ASSERT_NE(host->TablesText(), original);
   const std::string first = engine->LastRecord().Path;
   const conversion::TRevertReport report = Revert(record);
-  EXPECT_EQ(Snapshot(), original);
+  EXPECT_EQ(host->TablesText(), original);
   EXPECT_TRUE(report.ChangedSince.empty());
   EXPECT_TRUE(report.Missing.empty());
   EXPECT_GT(report.ExactPrices, 0);

@@ -63,4 +63,25 @@ double THostDatabase::Number(const std::string& sql) {
   return std::stod(text);
 }
 
+std::string THostDatabase::TablesText() {
+  const bool sqlite = kind_ == testdb::Kind::SQLite;
+  const std::string price = sqlite ? "printf('%.17g', price_wo_tax)" : "price_wo_tax::text";
+  const auto all = [&](const std::string& row, const std::string& table,
+                       const std::string& order) {
+    return Scalar(sqlite ? "SELECT group_concat(r, '|') FROM (SELECT " + row + " AS r FROM " +
+                               table + " ORDER BY " + order + ")"
+                         : "SELECT string_agg(" + row + ", '|' ORDER BY " + order + ") FROM " +
+                               table);
+  };
+  const std::string codes = sqlite ? "code || '/' || coalesce(table_tax, '') || '/' || "
+                                     "coalesce(direct_tax, '') || '/' || coalesce(purchase_tax, '')"
+                                   : "concat_ws('/', code, table_tax, direct_tax, purchase_tax)";
+  return all(codes, "product", "code") + "\n" +
+         all("product_code || '/' || fiscalregion_code || '=' || " + price, "productprice",
+             "product_code, fiscalregion_code") +
+         "\n" +
+         all("family_code || '/' || family_subcode || '/' || fiscalregion_code || '=' || " + price,
+             "familyprice", "family_code, family_subcode, fiscalregion_code");
+}
+
 }  // namespace convtest

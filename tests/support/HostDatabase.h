@@ -26,6 +26,9 @@ class THostDatabase {
   // The first column of the first row, as text ("" for null), read on the second connection.
   std::string Scalar(const std::string& sql);
   double Number(const std::string& sql);
+  // Every row of the tables a conversion writes (product codes, product and family prices),
+  // exactly as the database keeps them: equal texts, equal databases.
+  std::string TablesText();
 
  private:
   testdb::Kind kind_;

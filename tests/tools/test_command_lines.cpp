@@ -17,7 +17,7 @@ using toolstest::TProgramRun;
 namespace {
 
 std::vector<std::string> Programs() {
-  std::vector<std::string> programs{MORVEL_HOSTGEN, MORVEL_HOST};
+  std::vector<std::string> programs{MORVEL_HOSTGEN, MORVEL_HOST, MORVEL_CONVERT};
 #ifdef MORVEL_BENCH_PROGRAMS
   std::string list = MORVEL_BENCH_PROGRAMS;
   for (size_t start = 0; start < list.size();) {
