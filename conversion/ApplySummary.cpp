@@ -96,6 +96,7 @@ std::string ApplySummaryText(const TApplySummary& summary) {
     AddMore(text, listed, summary.FamiliesLeft.size(), "famílias");
   }
   AddMixed(text, summary.MixedFamilies);
+  if (!summary.RevertText.empty()) text += "\r\n" + summary.RevertText;
   return text;
 }
 

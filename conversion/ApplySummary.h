@@ -39,6 +39,8 @@ struct TApplySummary {
   // Families left because another user changed their products since the load.
   std::vector<std::pair<int32_t, int32_t>> FamiliesLeft;
   std::vector<TMixedFamily> MixedFamilies;
+  // What an exact revert restored and met (RevertReportText); empty for other applies.
+  std::string RevertText;
 };
 
 std::string ApplySummaryText(const TApplySummary& summary);

@@ -134,6 +134,8 @@ void TConversion::LoadProducts() {
     return !stopped;
   });
   if (stopped) return;
+  revert_.reset();
+  revertRecord_.reset();
   TViewSuspension suspended(MDProducts);
   MDProducts.Close();
   MDProducts.Open();

@@ -4,6 +4,7 @@
 // that load products, apply the editing rules and apply the conversion. The window owns one
 // and adds only what is visual (cursor, grids, messages).
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -12,6 +13,7 @@
 #include "conversion/PricePreview.h"
 #include "conversion/PriceRule.h"
 #include "conversion/RecordBook.h"
+#include "conversion/Revert.h"
 #include "conversion/ShownRows.h"
 #include "dac/connection/DACDatabase.h"
 #include "dac/connection/DACTransaction.h"
@@ -124,6 +126,14 @@ class TConversion {
   const TRecordOutcome& LastRecord() const { return lastRecord_; }
   // The prices this transaction's conversion started from (an exact revert compares them).
   TRecordBook& Book() { return book_; }
+  // Gives the loaded list a record's codes before, marked, as any choice. The applies that
+  // follow give each price still at the record's "after" its "before" exactly, and the price
+  // preview shows it; a new load forgets the revert. Answers the recorded products the list
+  // no longer has.
+  std::vector<std::string> PrepareRevert(const TConversionRecord& record);
+  bool RevertPending() const { return revert_ != nullptr; }
+  // What the last apply's revert restored and met (empty after other applies).
+  const TRevertReport& LastRevert() const { return lastRevert_; }
   // What the last rollback after a failure undid; taking it clears it. After any rollback of
   // applied work (a refused commit, a transaction the database ended, a lost connection) the
   // log loses the undone rows and the list is read again in a new transaction, keeping the
@@ -174,6 +184,11 @@ class TConversion {
   TRecordBook book_;
   std::string recordFolder_;
   TRecordOutcome lastRecord_;
+  // The revert prepared on the list, until every recorded product applied.
+  std::unique_ptr<TConversionRecord> revertRecord_;
+  std::unique_ptr<TRevert> revert_;
+  TRevertReport lastRevert_;
+  void RestoreRevertedPrices();
 };
 
 }  // namespace conversion

@@ -23,6 +23,7 @@ void TConversion::ApplyConversion() {
   lastApplied_ = 0;
   lastStopped_ = false;
   lastSummary_ = {};
+  lastRevert_ = {};
   if (!MDProducts.Active()) return;
   MDProducts.CheckBrowseMode();
   TViewSuspension suspended(MDProducts);
@@ -53,9 +54,35 @@ void TConversion::ApplyConversion() {
     throw;
   }
   lastSummary_.Applied = lastApplied_;
+  if (revert_) RestoreRevertedPrices();
   lastSummary_.NetPricesKept = keepPrices_ == TKeepPrices::Net;
   lastSummary_.StoppedByUser = lastStopped_;
   lastSummary_.MixedFamilies = MixedFamilies(families_);
+}
+
+std::vector<std::string> TConversion::PrepareRevert(const TConversionRecord& record) {
+  revert_.reset();
+  revertRecord_ = std::make_unique<TConversionRecord>(record);
+  revert_ = std::make_unique<TRevert>(*this, *revertRecord_);
+  revert_->Choose();
+  return revert_->Report().Missing;
+}
+
+// The products this transaction applied get their exact prices; the families once the last
+// marked product applied, as the family rule would have converted them by then.
+void TConversion::RestoreRevertedPrices() {
+  const bool done = CountMarked() == 0;
+  try {
+    revert_->RestorePrices(UndoneLogProducts(), done);
+  } catch (...) {
+    UndoWhenTransactionEnded();
+    throw;
+  }
+  lastRevert_ = revert_->Report();
+  lastSummary_.RevertText = RevertReportText(lastRevert_);
+  if (!done) return;
+  revert_.reset();
+  revertRecord_.reset();
 }
 
 }  // namespace conversion

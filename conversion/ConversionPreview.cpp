@@ -172,6 +172,7 @@ TPricePreview TConversion::PreviewPrices() {
     return name.IsNullOrEmpty() ? std::string() : db::VarToStr(name);
   });
   preview.Notes.NetPricesKept = keepNet;
+  if (revert_) revert_->AdjustPreview(preview);
   return preview;
 }
 

@@ -72,16 +72,19 @@ void TRevert::Choose() {
   products.First();
 }
 
-void TRevert::RestorePrices() {
-  RestoreProductPrices();
-  RestoreFamilyPrices();
+void TRevert::RestorePrices(const std::set<int32_t>& applied, bool families) {
+  report_.ChangedSince.clear();
+  report_.ExactPrices = 0;
+  RestoreProductPrices(applied);
+  if (families) RestoreFamilyPrices();
 }
 
-void TRevert::RestoreProductPrices() {
+void TRevert::RestoreProductPrices(const std::set<int32_t>& applied) {
   TPriceWrite write(engine_,
                     "UPDATE productprice SET price_wo_tax = :PRICE WHERE product_code = :PRODUCT "
                     "AND fiscalregion_code = :REGION");
   for (const TRecordedProduct& product : record_.Products) {
+    if (!applied.count(product.Code)) continue;
     for (const TRecordedPrice& price : product.Prices) {
       const std::optional<double> now = engine_.Book().ProductPriceBefore(product.Code, price.Region);
       if (!now) continue;  // not applied (missing from the list) or no price there any more

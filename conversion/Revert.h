@@ -4,6 +4,8 @@
 // gets its "before" back exactly, while a price changed since (by anyone) keeps what the apply
 // gave it (converted by the rates, so its price with tax stays) and is listed. Family prices
 // the same way.
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,10 @@ class TRevert {
   TRevert(TConversion& engine, const TConversionRecord& record);
   // On the loaded list: the recorded products get their codes before, marked.
   void Choose();
-  // After the apply, in the same transaction: the exact prices.
-  void RestorePrices();
+  // After an apply, in the same transaction: the exact prices of the applied products, and of
+  // the families when asked. Again after a later apply of the rest: the report then covers
+  // every product applied in the transaction.
+  void RestorePrices(const std::set<int32_t>& applied, bool families);
   // For a dry run: the preview's rows with the prices the revert would restore.
   void AdjustPreview(TPricePreview& preview) const;
   const TRevertReport& Report() const { return report_; }
@@ -34,7 +38,7 @@ class TRevert {
  private:
   // The exact price to write back: the record's before when now is still its after.
   bool Restores(double now, const TRecordedPrice& recorded) const { return now == recorded.After; }
-  void RestoreProductPrices();
+  void RestoreProductPrices(const std::set<int32_t>& applied);
   void RestoreFamilyPrices();
   std::string ProductText(const TRecordedProduct& product) const;
 

@@ -68,8 +68,9 @@ class TRun {
   // or tax is refused whole.
   bool Choose() {
     if (record_) {
-      revert_.emplace(engine_, *record_);
-      revert_->Choose();
+      const std::vector<std::string> missing = engine_.PrepareRevert(*record_);
+      if (!missing.empty()) Print(err_, "Artigos do registo que já não existem (não são revertidos):");
+      for (const std::string& product : missing) Print(err_, "  " + product);
       return true;
     }
     const std::vector<conversion::TPlanRow> rows = conversion::ReadPlanFile(options_.Plan);
@@ -84,10 +85,7 @@ class TRun {
   }
 
   int DryRun() {
-    conversion::TPricePreview preview = engine_.PreviewPrices();
-    if (revert_) revert_->AdjustPreview(preview);
-    Print(out_, DryRunText(engine_, preview));
-    if (revert_) Print(out_, conversion::RevertReportText(revert_->Report()));
+    Print(out_, DryRunText(engine_, engine_.PreviewPrices()));
     engine_.CloseAll();
     return 0;
   }
@@ -95,10 +93,8 @@ class TRun {
   int Apply() {
     engine_.ApplyConversion();
     if (engine_.LastStopped()) throw std::runtime_error("A aplicação foi interrompida.");
-    if (revert_) revert_->RestorePrices();
     engine_.CommitChanges();
     Print(out_, conversion::ApplySummaryText(engine_.LastSummary()));
-    if (revert_) Print(out_, conversion::RevertReportText(revert_->Report()));
     const TConversion::TRecordOutcome& record = engine_.LastRecord();
     if (!record.Path.empty()) Print(out_, "Registo: " + record.Path);
     if (!record.Error.empty()) Print(err_, "A conversão ficou gravada, mas: " + record.Error);
@@ -111,7 +107,6 @@ class TRun {
   std::FILE* err_;
   TConversion engine_;
   std::optional<conversion::TConversionRecord> record_;
-  std::optional<conversion::TRevert> revert_;
 };
 
 }  // namespace

@@ -39,12 +39,11 @@ class Records : public ConversionTest {
 
   conversion::TRevertReport Revert(const conversion::TConversionRecord& record) {
     engine->LoadProducts();
-    conversion::TRevert revert(*engine, record);
-    revert.Choose();
+    EXPECT_TRUE(engine->PrepareRevert(record).empty());
     engine->ApplyConversion();
-    revert.RestorePrices();
+    EXPECT_FALSE(engine->RevertPending());
     engine->CommitChanges();
-    return revert.Report();
+    return engine->LastRevert();
   }
 
   const conversion::TRecordedProduct* Find(const conversion::TConversionRecord& record, int code) {
@@ -96,6 +95,25 @@ TEST_P(Records, ARevertRightAfterGivesTheDatabaseBackExactly) {
   EXPECT_EQ(conversion::ReadRecordFile(engine->LastRecord().Path).Products.size(), 4u);
 }
 
+// A revert stopped half-way restores what it applied and keeps the rest pending; the next
+// apply finishes it, families included, exactly.
+TEST_P(Records, ARevertAppliedInTwoGoesIsStillExact) {
+  const std::string original = host->TablesText();
+  const conversion::TConversionRecord record = Convert();
+  engine->LoadProducts();
+  engine->PrepareRevert(record);
+  engine->SetApplyChunkSize(1);
+  engine->OnProgress = [](int done, int) { return done < 2; };
+  engine->ApplyConversion();
+  EXPECT_TRUE(engine->LastStopped());
+  EXPECT_TRUE(engine->RevertPending());
+  engine->OnProgress = nullptr;
+  engine->ApplyConversion();
+  EXPECT_FALSE(engine->RevertPending());
+  engine->CommitChanges();
+  EXPECT_EQ(host->TablesText(), original);
+}
+
 TEST_P(Records, ARevertKeepsAPriceEditedSinceAtItsPriceWithTaxAndListsIt) {
   const conversion::TConversionRecord record = Convert();
   host->Exec("UPDATE productprice SET price_wo_tax = 80 WHERE product_code = 1 AND "
@@ -107,7 +125,7 @@ TEST_P(Records, ARevertKeepsAPriceEditedSinceAtItsPriceWithTaxAndListsIt) {
   EXPECT_EQ(ProductPrice(1, 3), 100);
   ASSERT_EQ(report.ChangedSince.size(), 1u);
   EXPECT_NE(report.ChangedSince[0].find("A01"), std::string::npos);
-  EXPECT_NE(conversion::RevertReportText(report).find("A01"), std::string::npos);
+  EXPECT_NE(conversion::ApplySummaryText(engine->LastSummary()).find("A01"), std::string::npos);
 }
 
 TEST_P(Records, ARecordThatCannotBeWrittenIsReportedAndTheCommitStands) {
