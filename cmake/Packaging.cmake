@@ -23,7 +23,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 lets the user choose new codes and applies them in one transaction, converting
 the prices without tax so that prices with tax stay the same. It reaches the
 database through unixODBC. morvel-host loads any such plugin and calls its
-entry points.")
+entry points. morvel-convert applies a conversion plan without the window, at
+the hour a rate changes, and reverts a recorded conversion exactly.")
 # The linked libraries (Qt 6 widgets, gui, core, xml, the C++ runtime) come from
 # dpkg-shlibdeps, run by PackageDepends.cmake. libodbc.so.2 is opened at run time, out of
 # its sight, so it is named here.

@@ -14,6 +14,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # cmake --install: the two files in their folders below the prefix.
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 [ -x "$work/prefix/bin/morvel-host" ] || fail "no bin/morvel-host after cmake --install"
+[ -x "$work/prefix/bin/morvel-convert" ] || fail "no bin/morvel-convert after cmake --install"
 [ -f "$work/prefix/$plugindir/morvel.so" ] || fail "no $plugindir/morvel.so after cmake --install"
 
 # The package, written outside the build tree's own package folder.
@@ -41,13 +42,15 @@ for package in unixodbc odbcinst odbc-postgresql libsqliteodbc qt6-translations-
   [[ $recommends == *", $package,"* ]] || fail "Recommends lacks $package: $recommends"
 done
 
-# Exactly the two programs and their documents (besides folders), owned by root, with their
+# Exactly the programs, the plugin and their documents (besides folders), owned by root, with their
 # modes; no maintainer script, so that removing the package leaves nothing behind.
 files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $1, $2, $6}' | sort)
 expected=$(printf '%s\n' "-rw-r--r-- root/root ./usr/$plugindir/morvel.so" \
+                         "-rwxr-xr-x root/root ./usr/bin/morvel-convert" \
                          "-rwxr-xr-x root/root ./usr/bin/morvel-host" \
                          "-rw-r--r-- root/root ./usr/share/doc/morvel/changelog.gz" \
                          "-rw-r--r-- root/root ./usr/share/doc/morvel/copyright" \
+                         "-rw-r--r-- root/root ./usr/share/man/man1/morvel-convert.1.gz" \
                          "-rw-r--r-- root/root ./usr/share/man/man1/morvel-host.1.gz" | sort)
 [ "$files" = "$expected" ] || fail "package files:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected"
 
@@ -58,12 +61,13 @@ scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'preinst|postinst|pr
 dpkg-deb --extract "$deb" "$work/root"
 plugin="$work/root/usr/$plugindir/morvel.so"
 host="$work/root/usr/bin/morvel-host"
-for file in "$plugin" "$host"; do
+convert="$work/root/usr/bin/morvel-convert"
+for file in "$plugin" "$host" "$convert"; do
   sections=$(readelf --sections --wide "$file")
   [[ $sections == *" .debug_info "* ]] && fail "$file keeps its debug information"
 done
 if [ "$hardened" = ON ]; then
-  for file in "$plugin" "$host"; do
+  for file in "$plugin" "$host" "$convert"; do
     dynamic=$(readelf --dynamic --wide "$file")
     [[ $dynamic =~ FLAGS.*BIND_NOW|FLAGS_1.*NOW ]] || fail "$file is not bound immediately (no bindnow)"
     symbols=$(readelf --dyn-syms --wide "$file")
@@ -79,6 +83,7 @@ notes=$(readelf --notes "$plugin")
 [[ $notes == *"Morvel "* ]] || fail "morvel.so lost its version note"
 info=$("$host" "$plugin" --info 2>&1) || fail "morvel-host --info failed: $info"
 grep -q '^code: PLG_MORVEL$' <<<"$info" || fail "morvel-host --info answered: $info"
+usage=$("$convert" --help 2>&1) || fail "morvel-convert --help failed: $usage"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed; the package is in $work/out"
