@@ -206,19 +206,10 @@ TConversionRecord ReadRecordText(const std::string& text, const std::string& fil
 
 namespace {
 
-std::string FileStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
-}
-
 // A name no other record has: the file is made empty here, so that two commits in the same
 // second (two users, two runs) never write over each other.
 std::string ReserveName(const std::string& folder) {
-  const std::string stem = folder + "/conversao-" + FileStamp();
+  const std::string stem = folder + "/conversao-" + LocalTimeText("%Y%m%d-%H%M%S");
   for (int n = 1;; ++n) {
     const std::string path = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".csv";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -269,6 +260,15 @@ std::string DefaultRecordFolder() {
     base = std::string(home ? home : "") + "/.local/share";
   }
   return base + "/morvel/conversions";
+}
+
+std::string LocalTimeText(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[64];
+  std::strftime(text, sizeof text, format, &local);
+  return text;
 }
 
 std::string OperatingSystemUser() {

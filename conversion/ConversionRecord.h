@@ -57,6 +57,8 @@ TConversionRecord ReadRecordFile(const std::string& path);
 
 // The conversions folder under the user's XDG data folder.
 std::string DefaultRecordFolder();
+// The local time now in a strftime format.
+std::string LocalTimeText(const char* format);
 // The operating system's name of the user running the process.
 std::string OperatingSystemUser();
 // Connection lines joined for the record, any password left out.

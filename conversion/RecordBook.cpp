@@ -1,7 +1,6 @@
 #include "conversion/RecordBook.h"
 
 #include <algorithm>
-#include <ctime>
 #include <functional>
 #include <iterator>
 #include <unordered_map>
@@ -52,15 +51,6 @@ bool IsLargePart(size_t codes, int listed) { return codes * 4 > size_t(std::max(
 std::optional<int32_t> Code(const db::Variant& value) {
   if (value.IsNullOrEmpty()) return std::nullopt;
   return db::VarToInt(value);
-}
-
-std::string LocalTimeText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
 }
 
 }  // namespace
@@ -179,7 +169,7 @@ std::vector<TRecordedProduct> LoggedProducts(const db::TMemTable& log, int fromR
 TConversionRecord TRecordBook::Build(TConversion& owner, int fromLogRow,
                                      const std::vector<TFamilyRegion>& converted) const {
   TConversionRecord record;
-  record.Time = LocalTimeText();
+  record.Time = LocalTimeText("%Y-%m-%d %H:%M:%S");
   record.User = OperatingSystemUser();
   record.Database = DatabaseText(owner.Database.Params());
   record.NetPricesKept = owner.KeepPrices() == TConversion::TKeepPrices::Net;
