@@ -174,9 +174,15 @@ TConversionRecord TRecordBook::Build(TConversion& owner, int fromLogRow,
   record.Database = DatabaseText(owner.Database.Params());
   record.NetPricesKept = owner.KeepPrices() == TConversion::TKeepPrices::Net;
   record.Products = LoggedProducts(owner.MDModified, fromLogRow);
+  AddProductPrices(owner, record.Products);
+  AddFamilyPrices(owner, converted, record.Families);
+  return record;
+}
 
+void TRecordBook::AddProductPrices(TConversion& owner,
+                                   std::vector<TRecordedProduct>& products) const {
   std::vector<int32_t> codes;
-  for (const TRecordedProduct& product : record.Products) codes.push_back(product.Code);
+  for (const TRecordedProduct& product : products) codes.push_back(product.Code);
   std::sort(codes.begin(), codes.end());
   TPriceRows after;
   const bool whole = IsLargePart(codes.size(), owner.MDProducts.RowCount());
@@ -185,14 +191,17 @@ TConversionRecord TRecordBook::Build(TConversion& owner, int fromLogRow,
                      query.Fields()[3].AsFloat()});
   });
   std::sort(after.begin(), after.end());
-  for (TRecordedProduct& product : record.Products) {
+  for (TRecordedProduct& product : products) {
     const TPriceRow first{product.Code, 0, INT32_MIN, 0};
     for (auto row = std::lower_bound(after.begin(), after.end(), first);
          row != after.end() && row->Code == product.Code; ++row)
       if (const auto before = ProductPriceBefore(product.Code, row->Region))
         product.Prices.push_back({row->Region, *before, row->Price});
   }
+}
 
+void TRecordBook::AddFamilyPrices(TConversion& owner, const std::vector<TFamilyRegion>& converted,
+                                  std::vector<TRecordedFamily>& recorded) const {
   std::set<TFamilyRegion> families(converted.begin(), converted.end());
   families.insert(touched_.begin(), touched_.end());
   std::vector<int32_t> familyCodes;
@@ -208,9 +217,8 @@ TConversionRecord TRecordBook::Build(TConversion& owner, int fromLogRow,
     const auto before = FamilyPriceBefore(key);
     const auto now = Find(familiesAfter, std::get<0>(key), std::get<1>(key), std::get<2>(key));
     if (before && now)
-      record.Families.push_back({std::get<0>(key), std::get<1>(key), {std::get<2>(key), *before, *now}});
+      recorded.push_back({std::get<0>(key), std::get<1>(key), {std::get<2>(key), *before, *now}});
   }
-  return record;
 }
 
 }  // namespace conversion

@@ -39,6 +39,10 @@ class TRecordBook {
   };
   using TPriceRows = std::vector<TPriceRow>;  // sorted
 
+  // The prices before and now of the products, and of the family prices converted or touched.
+  void AddProductPrices(TConversion& owner, std::vector<TRecordedProduct>& products) const;
+  void AddFamilyPrices(TConversion& owner, const std::vector<TFamilyRegion>& converted,
+                       std::vector<TRecordedFamily>& recorded) const;
   static std::optional<double> Find(const TPriceRows& rows, int32_t code, int32_t subcode,
                                     int32_t region);
   static void Merge(TPriceRows& into, TPriceRows&& rows);
