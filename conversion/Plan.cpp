@@ -207,11 +207,8 @@ class TKnownTaxes {
   std::map<int32_t, bool> known_;
 };
 
-}  // namespace
-
-std::vector<TPlanProblem> CheckPlan(TConversion& engine, const std::vector<TPlanRow>& plan) {
-  RequireLoadedList(engine);
-  const TProductIndex products = IndexProducts(engine.MDProducts);
+std::vector<TPlanProblem> Problems(TConversion& engine, const std::vector<TPlanRow>& plan,
+                                   const TProductIndex& products) {
   TKnownTaxes taxes(engine.QLkIvas);
   std::unordered_map<std::string, int> firstLines;
   std::vector<TPlanProblem> problems;
@@ -239,13 +236,20 @@ std::vector<TPlanProblem> CheckPlan(TConversion& engine, const std::vector<TPlan
   return problems;
 }
 
+}  // namespace
+
+std::vector<TPlanProblem> CheckPlan(TConversion& engine, const std::vector<TPlanRow>& plan) {
+  RequireLoadedList(engine);
+  return Problems(engine, plan, IndexProducts(engine.MDProducts));
+}
+
 void GivePlan(TConversion& engine, const std::vector<TPlanRow>& plan) {
   RequireLoadedList(engine);
   db::TMemTable& products = engine.MDProducts;
   products.CheckBrowseMode();
-  const std::vector<TPlanProblem> problems = CheckPlan(engine, plan);
-  if (!problems.empty()) throw EPlanError(PlanProblemsText(problems), "", problems.front().Line);
   const TProductIndex index = IndexProducts(products);
+  const std::vector<TPlanProblem> problems = Problems(engine, plan, index);
+  if (!problems.empty()) throw EPlanError(PlanProblemsText(problems), "", problems.front().Line);
   db::TField* taxes[std::size(fields::kNewTaxes)];
   for (size_t i = 0; i < std::size(taxes); ++i)
     taxes[i] = &products.FieldByName(fields::kNewTaxes[i]);

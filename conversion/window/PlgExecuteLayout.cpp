@@ -158,6 +158,7 @@ void TPlgExecuteFRM::BuildLayout() {
                               kBottomHeight - 8 - kButtonHeight);
   buttons->setSpacing(8);
   buttons->addStretch();
+  BuildKeepPrices(*buttons);
   for (QPushButton* button : {BTN_Preview_, BTN_Apply_, BTNOk_, BTN_Exit_})
     buttons->addWidget(button);
   PBottom_->setFixedHeight(
@@ -176,6 +177,7 @@ void TPlgExecuteFRM::BuildLayout() {
   BuildGridNotices();
   BuildLogGrid();
   BuildPricesGrid();
+  BuildPlanActions();
 }
 
 void TPlgExecuteFRM::FitFirstOpen() {

@@ -105,7 +105,15 @@ void TPlgExecuteFRM::ConnectCommands() {
   connect(ActionPreviewPrices_, &QAction::triggered, this,
           [this] { ActionPreviewPricesExecute(); });
   connect(ActionExportLog_, &QAction::triggered, this, [this] { ActionExportLogExecute(); });
+  connect(ActionSavePlan_, &QAction::triggered, this, [this] { ActionSavePlanExecute(); });
+  connect(ActionOpenPlan_, &QAction::triggered, this, [this] { ActionOpenPlanExecute(); });
   AskExportFileName = [this] { return AskExportFile(this, Translated("Exportar")); };
+  AskSavePlanFileName = [this] {
+    return AskPlanFile(this, Translated("Guardar plano"), QFileDialog::AcceptSave);
+  };
+  AskOpenPlanFileName = [this] {
+    return AskPlanFile(this, Translated("Abrir plano"), QFileDialog::AcceptOpen);
+  };
   Grid_->OnEditError = [this](const std::string& message) {
     ReportError(Translated("Não foi possível guardar a escolha do artigo."),
                 std::runtime_error(message));

@@ -13,6 +13,8 @@
 class QLabel;
 class QMenu;
 class QAction;
+class QBoxLayout;
+class QComboBox;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -50,10 +52,20 @@ class TPlgExecuteFRM : public QDialog {
   void ActionPreviewPricesExecute();
   // "Exportar…" on the log: saves the log grid as CSV under the name the user picks.
   void ActionExportLogExecute();
+  // "Guardar plano…": the marked rows' choices saved as a plan under the name the user picks.
+  void ActionSavePlanExecute();
+  // "Abrir plano…": asks for a plan's file and opens it.
+  void ActionOpenPlanExecute();
+  // Gives the plan in the file to the list (loading the list first when none is loaded). A plan
+  // that cannot be read or given is told to the user and changes nothing; answers whether the
+  // plan was given.
+  bool OpenPlanFile(const QString& path);
   // How long a load or an apply runs before its progress dialog appears.
   void SetProgressDelay(int milliseconds) { progressDelayMs_ = milliseconds; }
   // Asks for the export's file name; empty: cancelled. A save dialog unless replaced.
   std::function<QString()> AskExportFileName;
+  // Ask for a plan's file name to save, to open; empty: cancelled. File dialogs unless replaced.
+  std::function<QString()> AskSavePlanFileName, AskOpenPlanFileName;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -77,6 +89,9 @@ class TPlgExecuteFRM : public QDialog {
   void BuildPricesGrid();
   // Above the main grid the filters and grouping in force, under it the products counted.
   void BuildGridNotices();
+  // The plan commands on the main grid's menu, and the choice of the price kept.
+  void BuildPlanActions();
+  void BuildKeepPrices(QBoxLayout& buttons);
   void ShowPriceChanges(const TPricePreview& preview);
   void ConnectCommands();
   // Runs a command under the hourglass; its error is reported and the window stays open.
@@ -121,6 +136,9 @@ class TPlgExecuteFRM : public QDialog {
   QAction* ActionOpApplyAll_ = nullptr;
   QAction* ActionPreviewPrices_ = nullptr;
   QAction* ActionExportLog_ = nullptr;
+  QAction* ActionSavePlan_ = nullptr;
+  QAction* ActionOpenPlan_ = nullptr;
+  QComboBox* KeepPrices_ = nullptr;
 };
 
 }  // namespace conversion
