@@ -250,6 +250,14 @@ TConversionRecord ReadRecordFile(const std::string& path) {
   return ReadRecordText(content.str(), path);
 }
 
+bool IsRecordFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string start(64, '\0');
+  file.read(start.data(), std::streamsize(start.size()));
+  start.resize(size_t(file.gcount()));
+  return IsRecordText(start);
+}
+
 std::string DefaultRecordFolder() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   std::string base;

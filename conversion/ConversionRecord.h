@@ -54,6 +54,8 @@ bool IsRecordText(const std::string& text);
 // answers its path.
 std::string WriteRecordFile(const std::string& folder, const TConversionRecord& record);
 TConversionRecord ReadRecordFile(const std::string& path);
+// Whether the file starts as a record does (false for one that cannot be read).
+bool IsRecordFile(const std::string& path);
 
 // The conversions folder under the user's XDG data folder.
 std::string DefaultRecordFolder();

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 
 #include "QuenTranslate/QuenDictionary.h"
+#include "conversion/ConversionRecord.h"
 #include "conversion/Plan.h"
 #include "conversion/WorkingTables.h"
 #include "conversion/window/UPlgExecute.h"
@@ -84,6 +85,7 @@ void TPlgExecuteFRM::ActionOpenPlanExecute() {
 }
 
 bool TPlgExecuteFRM::OpenPlanFile(const QString& path) {
+  if (IsRecordFile(path.toStdString())) return OpenRecordFile(path);
   std::vector<TPlanRow> plan;
   try {
     plan = ReadPlanFile(path.toStdString());

@@ -91,6 +91,7 @@ void TPlgExecuteFRM::FormCreate() {
     const settings::TSettingsFileNames names = settings::MakeSettingsFileNames();
     SettingsFile_ = names.SettingsFile;
     LayoutFile_ = names.LayoutFile;
+    ReadRecordFolder();
   } catch (...) {
     // No settings folder: the window runs with its design layout and saves nothing.
   }
@@ -289,6 +290,7 @@ void TPlgExecuteFRM::BTNOkClick() {
     return;
   }
   QMessageBox::information(this, Translated(kCaptionInformation), Translated(kPricesKept));
+  ReportRecord();
   close();
 }
 

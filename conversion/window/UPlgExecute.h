@@ -91,6 +91,11 @@ class TPlgExecuteFRM : public QDialog {
   void BuildGridNotices();
   // The plan commands on the main grid's menu, and the choice of the price kept.
   void BuildPlanActions();
+  // Records: the folder the settings file names, what the commit's record met, and a record
+  // opened from "Abrir plano…", which prepares its exact revert.
+  void ReadRecordFolder();
+  void ReportRecord();
+  bool OpenRecordFile(const QString& path);
   void BuildKeepPrices(QBoxLayout& buttons);
   void ShowPriceChanges(const TPricePreview& preview);
   void ConnectCommands();

@@ -13,9 +13,12 @@
 #include <fstream>
 #include <memory>
 
+#include "conversion/ConversionRecord.h"
 #include "conversion/Plan.h"
 #include "conversion/window/UPlgExecute.h"
 #include "tests/support/HostDatabase.h"
+#include "settings/SettingsFileNames.h"
+#include "settings/SettingsLocations.h"
 #include "tests/support/ScriptedAnswers.h"
 #include "toolkit/db/VariantConvert.h"
 #include "toolkit/ui/DataGrid.h"
@@ -227,6 +230,68 @@ TEST_P(PlansTest, KeepingPricesWithoutTaxLeavesEveryPriceWithoutTaxAsItWas) {
   keep = window->findChild<QComboBox*>("KeepPrices");
   EXPECT_EQ(keep->currentIndex(), 0);
   EXPECT_EQ(window->Engine().KeepPrices(), conversion::TConversion::TKeepPrices::Gross);
+}
+
+// OK writes the conversion's record; opened with "Abrir plano…" in a later run, Aplicar and OK
+// give the database back exactly as it was.
+TEST_P(PlansTest, TheRecordOKWroteRevertsTheConversionExactlyInALaterRun) {
+  const std::string original = host->TablesText();
+  Click("BTN_Preview");
+  Choose(1, "NEW_TABLE_TAX", 3);
+  Choose(3, "NEW_TABLE_TAX", 1);
+  auto applyAndCommit = [this] {
+    {
+      TScriptedAnswers summary;
+      Click("BTN_Apply");
+    }
+    TScriptedAnswers answers({QMessageBox::Yes, QMessageBox::Ok});
+    Click("BTNOk");
+    return answers.Shown();
+  };
+  applyAndCommit();
+  ASSERT_NE(host->TablesText(), original);
+  const std::string record = window->Engine().LastRecord().Path;
+  ASSERT_TRUE(fs::exists(record)) << window->Engine().LastRecord().Error;
+  EXPECT_EQ(record.rfind(std::string(getenv("XDG_DATA_HOME")), 0), 0u) << record;
+
+  NewWindow();
+  {
+    TScriptedAnswers told;
+    EXPECT_TRUE(window->OpenPlanFile(QString::fromStdString(record)));
+    ASSERT_EQ(told.Shown().size(), 1u);
+    EXPECT_TRUE(told.Shown()[0].text.contains(QString::fromUtf8("os 2 artigos registados")))
+        << told.Shown()[0].text.toStdString();
+  }
+  Settle();
+  EXPECT_NE(Status().indexOf("2 marcados"), -1) << Status().toStdString();
+  applyAndCommit();
+  EXPECT_EQ(host->TablesText(), original);
+}
+
+// The settings file names the record folder; when no record can be written there, OK says so
+// and the conversion stays committed.
+TEST_P(PlansTest, ARecordThatCannotBeWrittenIsSaidAfterOK) {
+  settings::SetUseExeFolder(false);
+  const std::string ini = settings::MakeSettingsFileNames().SettingsFile;
+  fs::create_directories(fs::path(ini).parent_path());
+  WriteFile(folder + "/file", "x");
+  WriteFile(ini, "[CONVERSION]\r\nRecordFolder=" + folder + "/file/records\r\n");
+  NewWindow();
+  EXPECT_EQ(window->Engine().RecordFolder(), folder + "/file/records");
+  Click("BTN_Preview");
+  Choose(1, "NEW_TABLE_TAX", 3);
+  {
+    TScriptedAnswers summary;
+    Click("BTN_Apply");
+  }
+  TScriptedAnswers answers({QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Ok});
+  Click("BTNOk");
+  ASSERT_EQ(answers.Shown().size(), 3u);
+  EXPECT_EQ(answers.Shown()[2].icon, QMessageBox::Warning);
+  EXPECT_TRUE(answers.Shown()[2].text.startsWith(
+      QString::fromUtf8("A conversão ficou gravada na base de dados, mas o seu registo não:")))
+      << answers.Shown()[2].text.toStdString();
+  EXPECT_EQ(host->Scalar("SELECT table_tax FROM product WHERE code = 1"), "3");
 }
 
 INSTANTIATE_TEST_SUITE_P(RealDrivers, PlansTest,
