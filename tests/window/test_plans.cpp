@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -230,6 +231,35 @@ TEST_P(PlansTest, KeepingPricesWithoutTaxLeavesEveryPriceWithoutTaxAsItWas) {
   keep = window->findChild<QComboBox*>("KeepPrices");
   EXPECT_EQ(keep->currentIndex(), 0);
   EXPECT_EQ(window->Engine().KeepPrices(), conversion::TConversion::TKeepPrices::Gross);
+}
+
+// The same choices, once through the window (Aplicar, OK) and once as a plan that
+// morvel-convert runs on a second host database: the same end state.
+TEST_P(PlansTest, APlanRunByTheCommandEndsAsTheSameChoicesInTheWindow) {
+  Click("BTN_Preview");
+  Choose(1, "NEW_TABLE_TAX", 3);
+  Choose(3, "NEW_TABLE_TAX", 1);
+  Choose(3, "NEW_PURCHASE_TAX", 3);
+  Choose(8, "NEW_DIRECT_TAX", 1);
+  {
+    TScriptedAnswers summary;
+    Click("BTN_Apply");
+  }
+  {
+    TScriptedAnswers answers({QMessageBox::Yes, QMessageBox::Ok});
+    Click("BTNOk");
+  }
+  convtest::THostDatabase other(GetParam(), "tests/conversion/host_fixture.sql");
+  ASSERT_NE(other.TablesText(), host->TablesText());
+  std::string params;
+  for (const std::string& line : other.Params()) params += line + "\n";
+  WriteFile(folder + "/params.txt", params);
+  WriteFile(folder + "/plano.csv", kHeader + "A01;3;;\r\nA03;1;;3\r\nA08;;1;\r\n");
+  const std::string command = std::string(MORVEL_CONVERT) + " --params-file '" + folder +
+                              "/params.txt' --plan '" + folder + "/plano.csv' --record-dir '" +
+                              folder + "/records' > '" + folder + "/out.txt' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(other.TablesText(), host->TablesText());
 }
 
 // OK writes the conversion's record; opened with "Abrir plano…" in a later run, Aplicar and OK
