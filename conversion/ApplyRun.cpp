@@ -60,10 +60,7 @@ std::pair<int, bool> TApplyRun::Run(int marked) {
   applied_ = 0;
   productSavepoints_ = dac::TSavepoint::Supported(owner_.TheTransaction);
   serverLocks_ = owner_.Database.DBMSKind() == dac::dbmsPostgreSQL;
-  const TConversion::TChunkWrites writes = owner_.ApplyChunkWrites();
-  byArrays_ = writes == TConversion::TChunkWrites::Arrays ||
-              (writes == TConversion::TChunkWrites::Automatic &&
-               owner_.Database.DBMSKind() != dac::dbmsSQLite);
+  chunkWrites_ = ChunkWrites();
   for (products_.First(); !products_.Eof(); products_.Next()) {
     const int32_t code = productCode_.AsInteger();
     listedTableTax_[code] = OptionalCode(*taxFields_[kTable].current);
@@ -105,8 +102,7 @@ std::vector<db::TBookmark> TApplyRun::TakeMarkedRows(size_t count) {
 
 bool TApplyRun::ApplyChunk(const std::vector<db::TBookmark>& rows) {
   chunkFailure_.reset();
-  const bool written =
-      rows.size() > 1 && (byArrays_ ? WriteByArrays(rows) : WriteByStatements(rows));
+  const bool written = rows.size() > 1 && WriteChunk(rows);
   bool goOn = true;
   for (size_t row = 0; row < rows.size(); ++row) {
     products_.GotoBookmark(rows[row]);
@@ -191,7 +187,7 @@ TProductConversion TApplyRun::Conversion() {
 }
 
 void TApplyRun::Put(dac::TDACSQL& statement) {
-  if (staging_)
+  if (staging_ == TStaging::Arrays)
     statement.AddRow();
   else
     statement.ExecQuery();
@@ -203,6 +199,16 @@ void TApplyRun::SetLoadedCode(dac::TODBCParam& param, const db::TField& loaded) 
 }
 
 void TApplyRun::WriteProductTaxes() {
+  if (staging_ == TStaging::Sets) {
+    int32_t chosen[3];
+    std::optional<int32_t> loaded[3];
+    for (size_t i = 0; i < std::size(kTaxes); ++i) {
+      chosen[i] = taxFields_[i].chosen->AsInteger();
+      loaded[i] = OptionalCode(*taxFields_[i].current);
+    }
+    sets_->AddProductTaxes(productCode_.AsInteger(), chosen, loaded);
+    return;
+  }
   dac::TDACSQL& statement = owner_.QUpdateProds;
   for (size_t i = 0; i < std::size(kTaxes); ++i) {
     statement.ParamByName(kTaxes[i].chosen).SetAsInteger(taxFields_[i].chosen->AsInteger());
@@ -210,7 +216,7 @@ void TApplyRun::WriteProductTaxes() {
   }
   statement.ParamByName("PRODUCT_CODE").SetAsInteger(productCode_.AsInteger());
   Put(statement);
-  if (!staging_ && statement.RowsAffected() != 1) throw std::runtime_error(ChangedProductText());
+  if (staging_ == TStaging::None && statement.RowsAffected() != 1) throw std::runtime_error(ChangedProductText());
 }
 
 std::string TApplyRun::ChangedProductText() {
@@ -236,6 +242,8 @@ void TApplyRun::WritePrices(const TProductConversion& conversion) {
 }
 
 void TApplyRun::WriteProductPrice(const TRegionConversion& region) {
+  if (staging_ == TStaging::Sets)
+    return sets_->AddProductPrice(productCode_.AsInteger(), region.Region, region.Rates);
   dac::TDACSQL& statement = owner_.QUpdatePrices;
   SetRate(statement, region);
   statement.ParamByName("PRODUCT_CODE").SetAsInteger(productCode_.AsInteger());
@@ -250,6 +258,8 @@ void TApplyRun::WriteFamilyPrice(const TRegionConversion& region) {
   const TFamilyRegion key{family, subfamily, region.Region};
   if (!owner_.families_.Known(key) && !FamilyUnchangedByOthers(family, subfamily)) return;
   if (!owner_.families_.Claim(key, region.Rates)) return;
+  if (staging_ == TStaging::Sets)
+    return sets_->AddFamilyPrice(family, subfamily, region.Region, region.Rates);
   dac::TDACSQL& statement = owner_.QUpdateFamPrices;
   SetRate(statement, region);
   statement.ParamByName("FAMILY_CODE").SetAsInteger(family);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "conversion/ApplySummary.h"
+#include "conversion/ChunkSets.h"
 #include "conversion/Conversion.h"
 #include "conversion/PriceRule.h"
 #include "dac/connection/Savepoint.h"
@@ -46,6 +47,10 @@ class TApplyRun {
   std::vector<db::TBookmark> TakeMarkedRows(size_t count);
   // Rows per chunk: one where the transaction cannot take the savepoint a chunk needs.
   size_t ChunkSize();
+  // How chunks are written on this database (see TConversion::TChunkWrites).
+  TConversion::TChunkWrites ChunkWrites() const;
+  // Writes the chunk's rows together; answers false when they must go one by one.
+  bool WriteChunk(const std::vector<db::TBookmark>& rows);
   // Writes, unmarks and logs the rows; answers whether the walk goes on.
   bool ApplyChunk(const std::vector<db::TBookmark>& rows);
   // The current row of a chunk taken back, written on its own; a row whose failure the
@@ -60,14 +65,21 @@ class TApplyRun {
   // Answers whether the user lets the walk go on after the rows applied so far.
   bool Progress();
 
-  // Writes the rows through parameter arrays after a savepoint; when any of it fails, takes
-  // it back and answers false, so that the rows are written one by one.
-  bool WriteByArrays(const std::vector<db::TBookmark>& rows);
+  // How a chunk's writes are held until the chunk executes them.
+  enum class TStaging { None, Arrays, Sets };
+  // Writes the rows after a savepoint, through parameter arrays or set-based; when any of it
+  // fails, takes it back and answers false, so that the rows are written one by one.
+  bool WriteStaged(const std::vector<db::TBookmark>& rows, TStaging staging);
   // The chunk's products still have the codes they were loaded with (locked on a server
   // that can); otherwise the chunk goes row by row, which tells which one changed.
   void CheckChunkCodes(const std::vector<db::TBookmark>& rows);
   void ExecuteStagedRows();
   void DiscardStagedRows();
+  // One statement per table over the chunk's rows; a product left out (changed by another
+  // user or gone) fails the chunk, whose rows then go one by one and tell which one it was.
+  void ExecuteSets(const TChunkSets& sets);
+  // Answers the rows the text changed.
+  size_t ExecuteText(const std::string& sql);
   // Writes the rows statement by statement after one savepoint; when a row fails, takes the
   // chunk back, keeps the row's failure and answers false.
   bool WriteByStatements(const std::vector<db::TBookmark>& rows);
@@ -122,8 +134,9 @@ class TApplyRun {
   bool serverLocks_ = false;
   int marked_ = 0;
   int applied_ = 0;
-  bool staging_ = false;
-  bool byArrays_ = false;
+  TStaging staging_ = TStaging::None;
+  TConversion::TChunkWrites chunkWrites_ = TConversion::TChunkWrites::Statements;
+  TChunkSets* sets_ = nullptr;  // while staging set-based
   struct TChunkFailure {
     size_t Row;
     EConversionError Error;

@@ -1,5 +1,6 @@
-// Chunks of marked rows written through parameter arrays: each statement executes once per
-// chunk instead of once per row, so a server pays one round trip per chunk.
+// Chunks of marked rows staged and written together: through parameter arrays, each statement
+// executes once per chunk instead of once per row, so a server pays one round trip per chunk;
+// set-based (ApplyRunSets.cpp), the server also plans each statement once per chunk.
 #include "conversion/ApplyRun.h"
 
 #include "dac/connection/Savepoint.h"
@@ -23,21 +24,49 @@ size_t TApplyRun::ChunkSize() {
   return size_t(rows);
 }
 
-bool TApplyRun::WriteByArrays(const std::vector<db::TBookmark>& rows) {
+TConversion::TChunkWrites TApplyRun::ChunkWrites() const {
+  using Writes = TConversion::TChunkWrites;
+  const Writes asked = owner_.ApplyChunkWrites();
+  if (asked != Writes::Automatic) return asked;
+  switch (owner_.Database.DBMSKind()) {
+    case dac::dbmsSQLite: return Writes::Statements;
+    case dac::dbmsPostgreSQL: return Writes::Sets;
+    default: return Writes::Arrays;
+  }
+}
+
+bool TApplyRun::WriteChunk(const std::vector<db::TBookmark>& rows) {
+  switch (chunkWrites_) {
+    case TConversion::TChunkWrites::Arrays: return WriteStaged(rows, TStaging::Arrays);
+    case TConversion::TChunkWrites::Sets: return WriteStaged(rows, TStaging::Sets);
+    default: return WriteByStatements(rows);
+  }
+}
+
+bool TApplyRun::WriteStaged(const std::vector<db::TBookmark>& rows, TStaging staging) {
   std::optional<dac::TSavepoint> savepoint;
+  TChunkSets sets;
   try {
     savepoint.emplace(owner_.TheTransaction, kChunkLockWaitMs);
-    CheckChunkCodes(rows);
-    staging_ = true;
+    // Arrays tell no row's count: the codes are checked (and locked) first. A set-based
+    // update leaves out what changed, which its count tells.
+    if (staging == TStaging::Arrays) CheckChunkCodes(rows);
+    staging_ = staging;
+    sets_ = &sets;
     for (const db::TBookmark& row : rows) {
       products_.GotoBookmark(row);
       WriteRowStatements();
     }
-    staging_ = false;
-    ExecuteStagedRows();
+    staging_ = TStaging::None;
+    sets_ = nullptr;
+    if (staging == TStaging::Arrays)
+      ExecuteStagedRows();
+    else
+      ExecuteSets(sets);
     savepoint->Release();
   } catch (const std::exception&) {
-    staging_ = false;
+    staging_ = TStaging::None;
+    sets_ = nullptr;
     DropWrites();
     DiscardStagedRows();
     if (savepoint) TakeBackChunk(*savepoint, rows);

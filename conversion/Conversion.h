@@ -96,11 +96,14 @@ class TConversion {
   int ApplyChunkSize() const { return applyChunkSize_; }
   void SetApplyChunkSize(int rows) { applyChunkSize_ = rows < 0 ? kAutomaticChunks : rows; }
   // How a chunk is written, after one savepoint. Arrays: each statement executes once per
-  // chunk through parameter arrays, one round trip to a server for the whole chunk.
-  // Statements: statement by statement, which spares only the savepoints of its rows; for
-  // SQLite given chunks, where arrays save no trip and its driver executes them row by row at
-  // a higher cost. Automatic: arrays on a server, statements on an embedded database.
-  enum class TChunkWrites { Automatic, Arrays, Statements };
+  // chunk through parameter arrays, one round trip to a server for the whole chunk, though
+  // the server still parses and plans it row by row. Sets: one UPDATE per table joined to the
+  // chunk's rows, planned once per chunk (PostgreSQL, SQLite 3.33 on). Statements: statement by
+  // statement, which spares only the savepoints of its rows; for SQLite given chunks, where
+  // arrays save no trip and its driver executes them row by row at a higher cost.
+  // Automatic: sets on PostgreSQL, arrays on other servers, statements on an embedded
+  // database.
+  enum class TChunkWrites { Automatic, Arrays, Statements, Sets };
   // Which price stays when a rate changes. Gross (the default): the price with tax; prices
   // without tax are converted. Net: the price without tax; the codes change and no price is
   // written (prices with tax follow the new rate).

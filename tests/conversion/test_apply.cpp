@@ -275,7 +275,7 @@ TEST_P(Applying, StoppedBetweenTwoRowsKeepsWhatItAppliedAndTheOtherMarks) {
                              {conversion::TConversion::kAutomaticChunks, server ? 4 : 2, !server}};
   using Writes = conversion::TConversion::TChunkWrites;
   const int products[] = {1, 2, 3, 7};  // in walk order
-  for (Writes writes : {Writes::Automatic, Writes::Arrays, Writes::Statements}) {
+  for (Writes writes : {Writes::Automatic, Writes::Arrays, Writes::Statements, Writes::Sets}) {
     for (const TStopCase& c : cases) {
       SCOPED_TRACE("rows per chunk: " + std::to_string(c.chunk) + ", writes " +
                    std::to_string(int(writes)));

@@ -87,10 +87,10 @@ class RefusedProduct : public ApplySafety {
 
 TEST_P(RefusedProduct, LeavesNothingOfItselfAndTheNextApplyConvertsEveryPriceOnce) {
   // Row by row, and in chunks that hold the refused product among others, written through
-  // arrays and statement by statement.
+  // arrays, statement by statement and set-based.
   using Writes = conversion::TConversion::TChunkWrites;
   const std::pair<int, Writes> ways[] = {
-      {1, Writes::Automatic}, {3, Writes::Arrays}, {3, Writes::Statements}};
+      {1, Writes::Automatic}, {3, Writes::Arrays}, {3, Writes::Statements}, {3, Writes::Sets}};
   for (const auto& [chunk, writes] : ways) {
     SCOPED_TRACE("rows per chunk: " + std::to_string(chunk) + ", writes " +
                  std::to_string(int(writes)));

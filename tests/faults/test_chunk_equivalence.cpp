@@ -10,6 +10,7 @@
 #include <string>
 
 #include "conversion/Conversion.h"
+#include "dac/statements/SQLMonitor.h"
 #include "tests/faults/TableChecksums.h"
 #include "tests/support/HostDatabase.h"
 #include "toolkit/db/VariantConvert.h"
@@ -33,7 +34,15 @@ const TRefusal kRefusals[] = {
 // Chunks that end on no particular row, and the default.
 const int kChunkSizes[] = {7, conversion::TConversion::kServerApplyChunkSize};
 using Writes = conversion::TConversion::TChunkWrites;
-const Writes kChunkWrites[] = {Writes::Arrays, Writes::Statements};
+const Writes kChunkWrites[] = {Writes::Arrays, Writes::Statements, Writes::Sets};
+
+std::string WritesText(Writes writes) {
+  switch (writes) {
+    case Writes::Arrays: return ", by arrays";
+    case Writes::Sets: return ", set-based";
+    default: return ", statement by statement";
+  }
+}
 
 void Refuse(convtest::THostDatabase& host, const TRefusal& refusal) {
   const std::string table = refusal.table, condition = refusal.condition;
@@ -115,7 +124,7 @@ TEST_P(ChunkEquivalence, ARefusedRowEndsTheApplyAsRowByRowDoes) {
     for (int chunk : kChunkSizes) {
       for (Writes writes : kChunkWrites) {
         SCOPED_TRACE("rows per chunk: " + std::to_string(chunk) +
-                     (writes == Writes::Arrays ? ", by arrays" : ", statement by statement"));
+                     WritesText(writes));
         const TOutcome chunked = ApplyRefused(GetParam(), refusal, chunk, writes);
         EXPECT_EQ(chunked.error, oneByOne.error);
         EXPECT_EQ(chunked.log, oneByOne.log);
@@ -141,7 +150,7 @@ TEST_P(ChunkEquivalence, AStopAskedJustBeforeTheRefusedRowEndsAsRowByRow) {
   for (int chunk : kChunkSizes) {
     for (Writes writes : kChunkWrites) {
       SCOPED_TRACE("rows per chunk: " + std::to_string(chunk) +
-                   (writes == Writes::Arrays ? ", by arrays" : ", statement by statement"));
+                   WritesText(writes));
       const TOutcome chunked = ApplyRefused(GetParam(), refusal, chunk, writes, before);
       EXPECT_EQ(chunked.error, "");
       EXPECT_EQ(chunked.log, oneByOne.log);
@@ -150,6 +159,59 @@ TEST_P(ChunkEquivalence, AStopAskedJustBeforeTheRefusedRowEndsAsRowByRow) {
           << chunked.tables.Text() << " / " << oneByOne.tables.Text();
     }
   }
+}
+
+// The statements a set-based apply executes on the tables it writes, by kind.
+struct TWritesSeen {
+  int SetBased = 0, RowByRow = 0;
+};
+
+// Rates with fractions a double cannot hold exactly: the chunk's texts must carry the very
+// values the row-by-row statements bind.
+TEST_P(ChunkEquivalence, SetBasedChunksWriteEachTableOncePerChunkAndTheSameDigitsAsRowByRow) {
+  struct TRun {
+    std::string tables, log;
+    TWritesSeen seen;
+  };
+  const auto apply = [&](int chunk, Writes writes) {
+    convtest::THostDatabase host(GetParam(), "tests/faults/many_products.sql");
+    host.Exec("UPDATE fiscalregion_tax SET taxvalue = taxvalue + 0.85 WHERE fiscalregion_code = 2");
+    host.Exec("UPDATE fiscalregion_tax SET taxvalue = taxvalue + 0.1 WHERE fiscalregion_code = 3");
+    conversion::TConversion engine;
+    engine.Database.SetParams(host.Params());
+    engine.Database.SetConnected(true);
+    engine.LoadProducts();
+    MarkEveryProduct(engine.MDProducts);
+    engine.SetApplyChunkSize(chunk);
+    engine.SetApplyChunkWrites(writes);
+    TRun run;
+    const int hook = dac::SQLMonitor().AddHook(
+        [&](const void*, int, const std::string& text, const std::string&) {
+          if (text.find("UPDATE product") == std::string::npos &&
+              text.find("UPDATE familyprice") == std::string::npos)
+            return;
+          ++(text.find("FROM (VALUES") != std::string::npos ? run.seen.SetBased
+                                                            : run.seen.RowByRow);
+        },
+        uint8_t(1u << 1));
+    engine.ApplyConversion();
+    dac::SQLMonitor().RemoveHook(hook);
+    run.log = Rows(engine.MDModified, {"ID", "PRODUCT_USERCODE", "ACT_TABLE_TAX", "NEW_TABLE_TAX"});
+    engine.CommitChanges();
+    run.tables = host.TablesText();
+    return run;
+  };
+  const TRun oneByOne = apply(1, Writes::Automatic);
+  const TRun sets = apply(conversion::TConversion::kServerApplyChunkSize, Writes::Sets);
+  EXPECT_EQ(sets.tables, oneByOne.tables);
+  EXPECT_EQ(sets.log, oneByOne.log);
+  // 1,980 products listed: ten chunks, each an update of products, of their prices and of the
+  // family prices it is the first to convert.
+  const int chunks = 10;
+  EXPECT_EQ(sets.seen.RowByRow, 0);
+  EXPECT_GE(sets.seen.SetBased, 2 * chunks + 1);
+  EXPECT_LE(sets.seen.SetBased, 3 * chunks);
+  EXPECT_GT(oneByOne.seen.RowByRow, 3 * 1980);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealDrivers, ChunkEquivalence,

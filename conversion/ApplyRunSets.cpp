@@ -1,0 +1,27 @@
+// Chunks written set-based: the chunk's rows go to the server inside one statement per table.
+#include "conversion/ApplyRun.h"
+
+#include "dac/statements/DACSQL.h"
+
+namespace conversion {
+
+void TApplyRun::ExecuteSets(const TChunkSets& sets) {
+  if (ExecuteText(sets.ProductTaxesSQL()) != sets.Products())
+    throw std::runtime_error("changed by another user or gone");
+  ExecuteText(sets.ProductPricesSQL());
+  ExecuteText(sets.FamilyPricesSQL());
+}
+
+size_t TApplyRun::ExecuteText(const std::string& sql) {
+  if (sql.empty()) return 0;
+  dac::TDACSQL statement;
+  statement.SetDatabase(&owner_.Database);
+  statement.SetTransaction(&owner_.TheTransaction);
+  // Values, not markers: nothing in the text is a parameter.
+  statement.SetParamCheck(false);
+  statement.SetSQLText(sql);
+  statement.ExecQuery();
+  return size_t(statement.RowsAffected());
+}
+
+}  // namespace conversion
