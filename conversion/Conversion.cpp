@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "conversion/ConversionSQL.h"
-#include "conversion/ProductQuery.h"
+#include "conversion/ProductLoad.h"
 #include "conversion/ViewSuspension.h"
 #include "conversion/WorkingTables.h"
 #include "toolkit/db/TextUtils.h"
@@ -114,13 +114,6 @@ void TConversion::DatabaseAfterConnect() {
 void TConversion::LoadProducts() {
   if (!TheTransaction.Active()) TheTransaction.StartTransaction();
   const int total = OnProgress ? CountProducts() : 0;
-  dac::TDACQuery query;
-  query.SetDatabase(&Database);
-  query.SetTransaction(&TheTransaction);
-  // Walked once from first to last: the query keeps no copy of the rows it has passed.
-  query.SetUniDirectional(true);
-  for (const std::string& line : ProductQueryLines()) query.AddSQL(line);
-  query.Open();
   // The rows arrive in a table of their own: a load that fails or is stopped on the way
   // leaves the list the user had.
   db::TMemTable arriving;
@@ -129,7 +122,7 @@ void TConversion::LoadProducts() {
   // The rule runs for every row that arrives: its fields are found once.
   arriving.BeforePost = [rule = MarkRuleFields(arriving)](db::TDataSet&) { ApplyMarkRule(rule); };
   bool stopped = false;
-  arriving.LoadFromDataSet(query, {}, true, [&](int loaded) {
+  LoadProductRows(Database, TheTransaction, arriving, [&](int loaded) {
     stopped = OnProgress && !OnProgress(loaded, std::max(total, loaded));
     return !stopped;
   });

@@ -1,7 +1,11 @@
 // Loading products into MDProducts, the before-post rule and "Aplicar a todos".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "conversion/ProductLoad.h"
 #include "conversion/WorkingTables.h"
+#include "dac/datasets/DACQuery.h"
 #include "tests/support/ConversionFixture.h"
 #include "toolkit/db/VariantConvert.h"
 
@@ -100,6 +104,55 @@ TEST_P(Loading, AStoppedLoadKeepsThePreviousListAndAFullOneCountsEveryRow) {
 }
 
 INSTANTIATE_ON_BOTH_DATABASES(Loading);
+
+// A list longer than a block of the server's cursor, ending on a block's last row.
+class LongLoading : public ConversionTest {
+ protected:
+  static constexpr int kListed = 2 * conversion::kProductFetchRows;
+  void PrepareHost() override {
+    host->Exec(
+        "INSERT INTO product (code, user_code, name, family_code, subfamily_code, fo_family_code, "
+        "fo_subfamily_code, table_tax, direct_tax, purchase_tax, deleted) "
+        "WITH RECURSIVE n(i) AS (SELECT 10000 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(10000 + kListed - 7 - 1) +
+        ") SELECT i, 'B' || i, 'Produto ' || i, 10, 1, 10, 1, 1, 1, 1, 0 FROM n");
+  }
+  // Cursors the engine's own session holds open (none on a database without them).
+  int OpenCursors() {
+    if (GetParam() != testdb::Kind::PostgreSQL) return 0;
+    dac::TDACQuery query;
+    query.SetDatabase(&engine->Database);
+    query.SetTransaction(&engine->TheTransaction);
+    query.SetSQLText("SELECT COUNT(*) FROM pg_cursors WHERE name LIKE 'morvel%'");
+    query.Open();
+    return query.Fields()[0].AsInteger();
+  }
+};
+
+TEST_P(LongLoading, EveryRowArrivesInOrderAndAStopMidwayLeavesNoCursorOpen) {
+  int last = 0;
+  engine->OnProgress = [&](int done, int) { return last = done, true; };
+  engine->LoadProducts();
+  EXPECT_EQ(last, kListed);
+  const std::vector<std::string> codes = Column(engine->MDProducts, "PRODUCT_USERCODE");
+  ASSERT_EQ(codes.size(), size_t(kListed));
+  EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
+  EXPECT_EQ(codes.back(), "B" + std::to_string(10000 + kListed - 7 - 1));
+  EXPECT_EQ(OpenCursors(), 0);
+  Choose(1, 3);
+  const int stopAt = conversion::kProductFetchRows + conversion::kProductFetchRows / 2;
+  engine->OnProgress = [&](int done, int) { return last = done, done < stopAt; };
+  engine->LoadProducts();
+  EXPECT_EQ(last, stopAt);
+  EXPECT_EQ(CellInt(1, "NEW_TABLE_TAX"), 3) << "the previous list is kept";
+  EXPECT_EQ(OpenCursors(), 0);
+  // The transaction goes on: the next load reads every row again.
+  engine->OnProgress = nullptr;
+  engine->LoadProducts();
+  EXPECT_EQ(engine->MDProducts.RecordCount(), kListed);
+}
+
+INSTANTIATE_ON_BOTH_DATABASES(LongLoading);
 
 // ---- the before-post rule, on the working table alone
 
