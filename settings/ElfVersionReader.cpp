@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "settings/TextFile.h"
+#include "settings/MappedFile.h"
 
 namespace settings {
 namespace {
@@ -149,14 +149,12 @@ std::optional<TFixedFileInfo> FindVersionNote(std::string_view image) {
   return FindInSegments(elf);
 }
 
+// Mapped, not read: a module of tens of megabytes is looked at in its header, its tables and
+// its notes only.
 std::optional<TFixedFileInfo> ReadVersionNote(const std::string& path) {
-  try {
-    std::optional<std::string> image = ReadWholeFile(path);
-    if (!image) return std::nullopt;
-    return FindVersionNote(*image);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  std::optional<TMappedFile> image = TMappedFile::Open(path);
+  if (!image) return std::nullopt;
+  return FindVersionNote(image->Bytes());
 }
 
 }  // namespace settings

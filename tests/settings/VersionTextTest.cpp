@@ -1,6 +1,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -83,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         TVersionCase{"ProjectVersionStamp", MORVEL_DEFAULT_STAMP_MODULE, MORVEL_PROJECT_VERSION},
         TVersionCase{"ElfWithoutStamp", "/proc/self/exe", ""},
         TVersionCase{"BlankNameMeansThisModule", "   ", ""},
-        TVersionCase{"MissingFile", "/nonexistent/morvel.so", ""}, TVersionCase{"Folder", "/", ""}),
+        TVersionCase{"MissingFile", "/nonexistent/morvel.so", ""}, TVersionCase{"Folder", "/", ""},
+        TVersionCase{"NotARegularFile", "/dev/null", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Damaged copies of the stamped module: the reader must neither crash nor invent a version.
@@ -259,6 +263,30 @@ TEST(ElfVersionReaderTest, TablesPointingManyTimesAtTheSameNotesTakeLinearTime) 
         << entrySize;
     EXPECT_LT(ThreadCpuTime() - start, std::chrono::seconds(5)) << entrySize;
   }
+}
+
+// A module is mapped, not copied: a gigabyte after its note (sparse, no disk) costs the pages
+// read, not a gigabyte of memory. Read in a child, whose peak memory is its own.
+TEST(ElfVersionReaderTest, AModuleIsReadInThePagesItsNoteTakesNotCopiedWhole) {
+  const std::string path = settingstest::NewFolder("mapped") + "/large.so";
+  fs::copy_file(MORVEL_PROBE_MODULE, path);
+  fs::resize_file(path, fs::file_size(path) + (std::uintmax_t(1) << 30));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const std::optional<TFixedFileInfo> note = ReadVersionNote(path);
+    getrusage(RUSAGE_SELF, &after);
+    const long grownKb = after.ru_maxrss - before.ru_maxrss;
+    _exit(!note ? 1 : grownKb > 64 * 1024 ? 2 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no note found; 2: the file was copied into memory";
+  EXPECT_EQ(GetVersionText(path), "2.1.0.15");
+  fs::remove(path);
 }
 
 }  // namespace
