@@ -14,11 +14,7 @@ void TApplyRun::ExecuteSets(const TChunkSets& sets) {
 
 size_t TApplyRun::ExecuteText(const std::string& sql) {
   if (sql.empty()) return 0;
-  dac::TDACSQL statement;
-  statement.SetDatabase(&owner_.Database);
-  statement.SetTransaction(&owner_.TheTransaction);
-  // Values, not markers: nothing in the text is a parameter.
-  statement.SetParamCheck(false);
+  dac::TDACSQL& statement = owner_.QUpdateChunk;
   statement.SetSQLText(sql);
   statement.ExecQuery();
   return size_t(statement.RowsAffected());

@@ -102,6 +102,9 @@ void TConversion::ConfigureComponents() {
   ConfigureStatement(QUpdateProds, *this, UpdateProdsSQL());
   ConfigureStatement(QUpdatePrices, *this, UpdatePricesSQL());
   ConfigureStatement(QUpdateFamPrices, *this, UpdateFamPricesSQL());
+  ConfigureStatement(QUpdateChunk, *this, {});
+  // Values, not markers: nothing in a chunk's text is a parameter.
+  QUpdateChunk.SetParamCheck(false);
 }
 
 void TConversion::DatabaseAfterConnect() {

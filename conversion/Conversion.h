@@ -65,6 +65,8 @@ class TConversion {
   db::TMemTable MDProducts, MDModified;
   dac::TDACQuery QLkIvas, QOldAuxIvas, QNewAuxIvas;
   dac::TDACSQL QUpdateProds, QUpdatePrices, QUpdateFamPrices;
+  // A chunk's set-based updates, one text per table (see TChunkWrites::Sets).
+  dac::TDACSQL QUpdateChunk;
 
   // Runs after Database connected: the transaction starts, the tax list and the log open.
   void DatabaseAfterConnect();

@@ -78,8 +78,8 @@ class LostConnection : public faults::ThreeProductsTest {
 };
 
 // Row by row the session ends at A3's second statement, after its product row is written,
-// and the error names A3; in chunks it ends at the second array (the prices of the whole
-// chunk), the chunk cannot be taken back to its savepoint, and the error names the chunk's
+// and the error names A3; in chunks it ends at the chunk's second statement (the prices of the
+// whole chunk), the chunk cannot be taken back to its savepoint, and the error names the chunk's
 // first product, A1. Either way nothing is committed.
 struct TLostCase {
   const char* name;  // for the reader of a failure
