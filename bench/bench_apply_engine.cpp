@@ -89,7 +89,9 @@ TTimes EngineApply(const std::vector<std::string>& params, TEngineWrites writes)
   ConnectLoadAndMark(engine, params);
   engine.SetApplyChunkSize(
       writes == TEngineWrites::RowByRow ? 1 : conversion::TConversion::kServerApplyChunkSize);
-  engine.SetApplyChunkWrites(writes == TEngineWrites::Arrays ? Writes::Arrays : Writes::Statements);
+  engine.SetApplyChunkWrites(writes == TEngineWrites::Arrays ? Writes::Arrays
+                             : writes == TEngineWrites::Sets ? Writes::Sets
+                                                             : Writes::Statements);
   const TTimes times = TimesOf([&] { engine.ApplyConversion(); });
   engine.CloseAll();  // rolls the transaction back
   return times;

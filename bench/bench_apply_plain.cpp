@@ -1,12 +1,15 @@
 // The plain side of the apply benchmark: the engine's three statements with "?" markers,
 // prepared and bound once, executed for the marked products in the engine's order.
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
 #include "bench_conversion_apply.h"
 #include "bench_measure.h"
 #include "bench_plain.h"
+#include "conversion/ChunkSets.h"
 #include "conversion/ConversionSQL.h"
 #include "conversion/ProductQuery.h"
 #include "dac/odbc/ODBCApi.h"
@@ -106,6 +109,32 @@ std::vector<TRate> ReadRates(SQLHDBC connection) {
   return rates;
 }
 
+// What the apply writes for each marked product, in the engine's order: the product's codes,
+// then per region its price and, the first time a family's rates change there, the family's.
+struct TPlainWrites {
+  std::function<void(const TMarked&)> Product;
+  std::function<void(const TMarked&, const TRate& target, double oldRate)> Price, Family;
+};
+
+void WalkApply(SQLHDBC connection, const std::vector<TMarked>& products,
+               const TPlainWrites& writes) {
+  const std::vector<TRate> rates = ReadRates(connection);
+  std::map<std::pair<SQLINTEGER, SQLINTEGER>, double> oldRates;
+  for (const TRate& rate : rates) oldRates.emplace(std::make_pair(rate.Tax, rate.Region), rate.Value);
+  std::set<std::tuple<SQLINTEGER, SQLINTEGER, SQLINTEGER>> convertedFamilies;
+  for (const TMarked& product : products) {
+    writes.Product(product);
+    for (const TRate& target : rates) {
+      if (target.Tax != product.NewTable) continue;
+      const auto old = oldRates.find({product.ActTable, target.Region});
+      if (old == oldRates.end()) continue;
+      writes.Price(product, target, old->second);
+      if (convertedFamilies.insert({product.Family, product.SubFamily, target.Region}).second)
+        writes.Family(product, target, old->second);
+    }
+  }
+}
+
 class TPlainApply {
  public:
   // execute false: records what would be executed instead. postgres: the markers carry the
@@ -133,36 +162,30 @@ class TPlainApply {
   }
 
   void Run(const std::vector<TMarked>& products) {
-    const std::vector<TRate> rates = ReadRates(connection_);
-    std::map<std::pair<SQLINTEGER, SQLINTEGER>, double> oldRates;
-    for (const TRate& rate : rates)
-      oldRates.emplace(std::make_pair(rate.Tax, rate.Region), rate.Value);
-    std::set<std::tuple<SQLINTEGER, SQLINTEGER, SQLINTEGER>> convertedFamilies;
-    for (const TMarked& product : products) {
-      *newTable_ = product.NewTable;
-      *newDirect_ = 0;
-      *newPurchase_ = 0;
-      *product_ = product.Code;
-      for (int i = 0; i < 3; ++i) {
-        loaded_[i]->Integer = product.Loaded[i];
-        loaded_[i]->Indicator = product.LoadedIndicators[i] == SQL_NULL_DATA ? SQL_NULL_DATA : 0;
-      }
-      Execute(0);
-      for (const TRate& target : rates) {
-        if (target.Tax != product.NewTable) continue;
-        const auto old = oldRates.find({product.ActTable, target.Region});
-        if (old == oldRates.end()) continue;
-        *oldValue_ = old->second;
-        *newValue_ = target.Value;
-        *region_ = target.Region;
-        Execute(1);
-        if (!convertedFamilies.insert({product.Family, product.SubFamily, target.Region}).second)
-          continue;
-        *family_ = product.Family;
-        *subFamily_ = product.SubFamily;
-        Execute(2);
-      }
-    }
+    WalkApply(connection_, products,
+              {[&](const TMarked& product) {
+                 *newTable_ = product.NewTable;
+                 *newDirect_ = 0;
+                 *newPurchase_ = 0;
+                 *product_ = product.Code;
+                 for (int i = 0; i < 3; ++i) {
+                   loaded_[i]->Integer = product.Loaded[i];
+                   loaded_[i]->Indicator =
+                       product.LoadedIndicators[i] == SQL_NULL_DATA ? SQL_NULL_DATA : 0;
+                 }
+                 Execute(0);
+               },
+               [&](const TMarked&, const TRate& target, double old) {
+                 *oldValue_ = old;
+                 *newValue_ = target.Value;
+                 *region_ = target.Region;
+                 Execute(1);
+               },
+               [&](const TMarked& product, const TRate&, double) {
+                 *family_ = product.Family;
+                 *subFamily_ = product.SubFamily;
+                 Execute(2);
+               }});
   }
 
   std::vector<TExecution> Recorded;
@@ -247,7 +270,41 @@ class TPlainApply {
   double *oldValue_, *newValue_;
 };
 
+// The set-based floor: every marked row in one statement per table, executed directly.
+void SetApply(SQLHDBC connection, const std::vector<TMarked>& products) {
+  conversion::TChunkSets sets;
+  WalkApply(connection, products,
+            {[&](const TMarked& product) {
+               const int32_t chosen[3] = {product.NewTable, 0, 0};
+               std::optional<int32_t> loaded[3];
+               for (int i = 0; i < 3; ++i)
+                 if (product.LoadedIndicators[i] != SQL_NULL_DATA) loaded[i] = product.Loaded[i];
+               sets.AddProductTaxes(product.Code, chosen, loaded);
+             },
+             [&](const TMarked& product, const TRate& target, double old) {
+               sets.AddProductPrice(product.Code, target.Region, {old, target.Value});
+             },
+             [&](const TMarked& product, const TRate& target, double old) {
+               sets.AddFamilyPrice(product.Family, product.SubFamily, target.Region,
+                                   {old, target.Value});
+             }});
+  dac::TODBCHandle statement(SQL_HANDLE_STMT);
+  statement.Allocate(connection);
+  ExecDirect(statement.Get(), {sets.ProductTaxesSQL()});
+  ExecDirect(statement.Get(), {sets.ProductPricesSQL()});
+  ExecDirect(statement.Get(), {sets.FamilyPricesSQL()});
+}
+
 }  // namespace
+
+TTimes PlainSetApply(const std::vector<std::string>& params) {
+  TPlainConnection connection(params);
+  connection.Connection().StartTransaction();
+  const std::vector<TMarked> marked = ReadMarked(connection.Handle());
+  const TTimes times = TimesOf([&] { SetApply(connection.Handle(), marked); });
+  connection.Connection().Rollback();
+  return times;
+}
 
 std::vector<TExecution> PlainExecutions(const std::vector<std::string>& params) {
   TPlainConnection connection(params);

@@ -12,7 +12,7 @@
 //     DIR holds the SQLite files (default: the temporary folder). Without MORVEL_PG_DIR the
 //     PostgreSQL part starts and stops a server of its own (scripts/pgctl.sh).
 //   bench_conversion postgresql latency [--delay-ms MS] [--runs N]
-//     The apply one by one and by parameter arrays, straight to the server and through a
+//     The apply one by one and in chunks, straight to the server and through a
 //     relay adding MS milliseconds to every round trip (default 1; 3 runs); not run by default.
 #include <algorithm>
 #include <cstdio>
@@ -132,12 +132,13 @@ void CheckSameStatements(const std::vector<std::string>& params) {
 
 // The plain loop executes the statements one by one; the engine row by row (its own cost over
 // the driver, the default on SQLite), and in chunks of the server's default size statement by
-// statement and by parameter arrays (the default on a server).
-void MeasureApply(const TBenchHost& host, int runs) {
+// statement, by parameter arrays (the default on servers other than PostgreSQL) and set-based
+// (the default on PostgreSQL), this last against the set-based floor.
+void MeasureApply(const TBenchHost& host, int runs, bool server) {
   const std::vector<std::string> params = host.Params();
   CheckSameStatements(params);
   const int chunk = conversion::TConversion::kServerApplyChunkSize;
-  TPairedTimes oneByOne, statements, arrays, arraysAgainstEngine, statementsAgainstEngine;
+  TPairedTimes oneByOne, statements, arrays, arraysAgainstEngine, statementsAgainstEngine, sets;
   for (int run = 0; run < runs; ++run) {
     const TTimes plain = PlainApply(params);
     const TTimes engineOneByOne = EngineApply(params, TEngineWrites::RowByRow);
@@ -148,7 +149,12 @@ void MeasureApply(const TBenchHost& host, int runs) {
     arrays.Add(plain, engineArrays);
     arraysAgainstEngine.Add(engineOneByOne, engineArrays);
     statementsAgainstEngine.Add(engineOneByOne, engineStatements);
+    sets.Add(PlainSetApply(params), EngineApply(params, TEngineWrites::Sets));
   }
+  std::printf("  %d marked products, set-based chunks of %d%s against the set-based floor (one "
+              "statement per table over every row): ",
+              kMarkedProducts, chunk, server ? " (the default here)" : "");
+  sets.Print("ApplyConversion", 0, "");
   std::printf("  %d marked products, row by row: ", kMarkedProducts);
   oneByOne.Print("ApplyConversion", 0, "");
   std::printf("  %d marked products, chunks of %d statement by statement: ", kMarkedProducts,
@@ -191,7 +197,7 @@ void Benchmark(const std::string& kind, const TOptions& options,
   std::printf(
       "apply: ApplyConversion against the same statements prepared once, in one transaction, "
       "rolled back\n");
-  MeasureApply(*hosts.back(), options.Runs);
+  MeasureApply(*hosts.back(), options.Runs, kind != "SQLite");
 }
 
 TOptions ParseOptions(int argc, char** argv) {

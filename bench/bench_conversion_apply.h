@@ -49,9 +49,13 @@ void ConnectLoadAndMark(conversion::TConversion& engine, const std::vector<std::
 
 // Times of one apply, rolled back afterwards.
 TTimes PlainApply(const std::vector<std::string>& params);
+// The set-based floor (PostgreSQL): the same writes as one statement per table over every
+// marked row, executed directly, rolled back afterwards.
+TTimes PlainSetApply(const std::vector<std::string>& params);
 // How the engine writes the marked rows: row by row (a savepoint each), or in chunks of the
-// server's default size after a savepoint each, statement by statement or through parameter arrays.
-enum class TEngineWrites { RowByRow, Statements, Arrays };
+// server's default size after a savepoint each, statement by statement, through parameter arrays
+// or set-based.
+enum class TEngineWrites { RowByRow, Statements, Arrays, Sets };
 TTimes EngineApply(const std::vector<std::string>& params, TEngineWrites writes);
 
 }  // namespace benchconv

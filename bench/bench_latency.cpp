@@ -154,6 +154,26 @@ void PrintTable(const TFigures& figures, int defaultChunk, double tripAdded, dou
           seconds(1, true) / seconds(setting.ChunkSize, true));
 }
 
+// The same writes as one statement per table over every marked row, direct and relayed,
+// beside the apply in chunks of the default size.
+void PrintSetFloor(const TFigures& figures, int defaultChunk,
+                   const std::vector<std::string>& direct,
+                   const std::vector<std::string>& relayed, int runs) {
+  std::vector<double> directFloor, relayedFloor;
+  for (int run = 0; run < runs; ++run) {
+    directFloor.push_back(PlainSetApply(direct).Wall);
+    relayedFloor.push_back(PlainSetApply(relayed).Wall);
+  }
+  const double directApply = MedianOf(figures.at({defaultChunk, false}), &TRelayed::Seconds);
+  const double relayedApply = MedianOf(figures.at({defaultChunk, true}), &TRelayed::Seconds);
+  std::printf(
+      "  set-based floor (plain ODBC, one statement per table over every row): direct %.2f s, "
+      "through the relay %.2f s; the default apply is %.2fx the floor direct, %.2fx through "
+      "the relay\n",
+      Median(directFloor), Median(relayedFloor), directApply / Median(directFloor),
+      relayedApply / Median(relayedFloor));
+}
+
 }  // namespace
 
 void MeasureLatency(const std::vector<std::string>& params, double roundTripMs, int runs) {
@@ -177,8 +197,9 @@ void MeasureLatency(const std::vector<std::string>& params, double roundTripMs, 
       "medians of %d runs:\n",
       kMarkedProducts, runs);
   const std::vector<TSetting> settings = Settings(defaultChunk);
-  PrintTable(TimeSettings(settings, params, relayed, relay, runs), defaultChunk, tripAdded,
-             roundTripMs);
+  const TFigures figures = TimeSettings(settings, params, relayed, relay, runs);
+  PrintTable(figures, defaultChunk, tripAdded, roundTripMs);
+  PrintSetFloor(figures, defaultChunk, params, relayed, runs);
   std::printf("  load average at the end: %s\n", LoadAverage().c_str());
 }
 
