@@ -28,6 +28,19 @@ void AddDouble(std::string& row, double value) {
 
 void StartRow(std::string& rows) { rows += rows.empty() ? "(" : ",("; }
 
+// A price's keys, then its old and new rates.
+void AddPriceRow(std::string& rows, std::initializer_list<int32_t> keys, const TRatePair& rates) {
+  StartRow(rows);
+  for (int32_t key : keys) {
+    AddInteger(rows, key);
+    rows += ',';
+  }
+  AddDouble(rows, rates.Old);
+  rows += ',';
+  AddDouble(rows, rates.New);
+  rows += ')';
+}
+
 // "UPDATE table SET ... FROM v WHERE ...", v being the rows under the names given: named in a
 // select over VALUES, whose columns both PostgreSQL and SQLite call column1, column2, ...
 // The text starts with UPDATE: SQLite's driver counts the rows changed only then.
@@ -67,28 +80,12 @@ void TChunkSets::AddProductTaxes(int32_t product, const int32_t (&chosen)[3],
 }
 
 void TChunkSets::AddProductPrice(int32_t product, int32_t region, const TRatePair& rates) {
-  StartRow(priceRows_);
-  AddInteger(priceRows_, product);
-  priceRows_ += ',';
-  AddInteger(priceRows_, region);
-  priceRows_ += ',';
-  AddDouble(priceRows_, rates.Old);
-  priceRows_ += ',';
-  AddDouble(priceRows_, rates.New);
-  priceRows_ += ')';
+  AddPriceRow(priceRows_, {product, region}, rates);
 }
 
 void TChunkSets::AddFamilyPrice(int32_t family, int32_t subfamily, int32_t region,
                                 const TRatePair& rates) {
-  StartRow(familyRows_);
-  for (int32_t key : {family, subfamily, region}) {
-    AddInteger(familyRows_, key);
-    familyRows_ += ',';
-  }
-  AddDouble(familyRows_, rates.Old);
-  familyRows_ += ',';
-  AddDouble(familyRows_, rates.New);
-  familyRows_ += ')';
+  AddPriceRow(familyRows_, {family, subfamily, region}, rates);
 }
 
 std::string TChunkSets::ProductTaxesSQL() const {

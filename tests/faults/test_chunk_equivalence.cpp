@@ -85,18 +85,24 @@ struct TOutcome {
   faults::TTableChecksums tables;
 };
 
-// stopAfter: the rows applied after which OnProgress asks to stop (0: never).
-TOutcome ApplyRefused(Kind kind, const TRefusal& refusal, int chunk,
-                      Writes writes = Writes::Automatic, int stopAfter = 0) {
-  convtest::THostDatabase host(kind, "tests/faults/many_products.sql");
-  Refuse(host, refusal);
-  conversion::TConversion engine;
+// Connected to the host, every product listed and marked, chunks as asked.
+void ReadyToApply(conversion::TConversion& engine, const convtest::THostDatabase& host, int chunk,
+                  Writes writes) {
   engine.Database.SetParams(host.Params());
   engine.Database.SetConnected(true);
   engine.LoadProducts();
   MarkEveryProduct(engine.MDProducts);
   engine.SetApplyChunkSize(chunk);
   engine.SetApplyChunkWrites(writes);
+}
+
+// stopAfter: the rows applied after which OnProgress asks to stop (0: never).
+TOutcome ApplyRefused(Kind kind, const TRefusal& refusal, int chunk,
+                      Writes writes = Writes::Automatic, int stopAfter = 0) {
+  convtest::THostDatabase host(kind, "tests/faults/many_products.sql");
+  Refuse(host, refusal);
+  conversion::TConversion engine;
+  ReadyToApply(engine, host, chunk, writes);
   if (stopAfter > 0) engine.OnProgress = [stopAfter](int done, int) { return done != stopAfter; };
   TOutcome outcome;
   try {
@@ -178,12 +184,7 @@ TEST_P(ChunkEquivalence, SetBasedChunksWriteEachTableOncePerChunkAndTheSameDigit
     host.Exec("UPDATE fiscalregion_tax SET taxvalue = taxvalue + 0.85 WHERE fiscalregion_code = 2");
     host.Exec("UPDATE fiscalregion_tax SET taxvalue = taxvalue + 0.1 WHERE fiscalregion_code = 3");
     conversion::TConversion engine;
-    engine.Database.SetParams(host.Params());
-    engine.Database.SetConnected(true);
-    engine.LoadProducts();
-    MarkEveryProduct(engine.MDProducts);
-    engine.SetApplyChunkSize(chunk);
-    engine.SetApplyChunkWrites(writes);
+    ReadyToApply(engine, host, chunk, writes);
     TRun run;
     const int hook = dac::SQLMonitor().AddHook(
         [&](const void*, int, const std::string& text, const std::string&) {
