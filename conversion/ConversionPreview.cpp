@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "conversion/BlockRead.h"
 #include "conversion/Conversion.h"
 #include "conversion/PriceRule.h"
 #include "conversion/RegionTaxes.h"
@@ -23,20 +24,18 @@ class TStoredPrices {
  public:
   TStoredPrices(TConversion& owner, const std::string& sql)
       : keepNet_(owner.KeepPrices() == TConversion::TKeepPrices::Net) {
-    dac::TDACQuery query;
-    query.SetDatabase(&owner.Database);
-    query.SetTransaction(&owner.TheTransaction);
-    query.SetSQLText(sql);
-    query.Open();
-    db::TField& price = query.Fields()[3];
-    const bool decimal = price.DataType() == db::ftBCD || price.DataType() == db::ftFMTBcd;
-    // SQLite keeps the double itself whatever the declared type.
-    scale_ = decimal && owner.Database.DBMSKind() != dac::dbmsSQLite ? price.Size() : -1;
-    for (; !query.Eof(); query.Next())
-      if (!price.IsNull())
-        prices_.emplace(TPriceKey{query.Fields()[0].AsInteger(), query.Fields()[1].AsInteger(),
-                                  query.Fields()[2].AsInteger()},
-                        price.AsFloat());
+    ReadInBlocks(owner.Database, owner.TheTransaction, sql, [&](dac::TDACQuery& query) {
+      db::TField& price = query.Fields()[3];
+      const bool decimal = price.DataType() == db::ftBCD || price.DataType() == db::ftFMTBcd;
+      // SQLite keeps the double itself whatever the declared type.
+      scale_ = decimal && owner.Database.DBMSKind() != dac::dbmsSQLite ? price.Size() : -1;
+      for (; !query.Eof(); query.Next())
+        if (!price.IsNull())
+          prices_.emplace(TPriceKey{query.Fields()[0].AsInteger(), query.Fields()[1].AsInteger(),
+                                    query.Fields()[2].AsInteger()},
+                          price.AsFloat());
+      return true;
+    });
   }
 
   const double* Find(const TPriceKey& key) const {

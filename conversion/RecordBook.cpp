@@ -5,6 +5,7 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "conversion/BlockRead.h"
 #include "conversion/Conversion.h"
 #include "conversion/WorkingTables.h"
 #include "toolkit/db/VariantConvert.h"
@@ -27,12 +28,17 @@ void ReadRows(TConversion& owner, const std::string& sql,
 }
 
 // The statement once per slice of the codes (whole numbers, so written into its text), or
-// once over the whole table when the codes are a large part of it.
+// once over the whole table, a block at a time, when the codes are a large part of it.
 void ReadByCodes(TConversion& owner, const std::string& select, const char* codeColumn,
                  const std::vector<int32_t>& codes, bool wholeTable,
                  const std::function<void(dac::TDACQuery&)>& take) {
   if (codes.empty()) return;
-  if (wholeTable) return ReadRows(owner, select, take);
+  if (wholeTable)
+    return ReadInBlocks(owner.Database, owner.TheTransaction, select, [&](dac::TDACQuery& query) {
+      for (; !query.Eof(); query.Next())
+        if (!query.Fields()[3].IsNull()) take(query);
+      return true;
+    });
   for (size_t from = 0; from < codes.size(); from += kCodesPerQuery) {
     std::string list;
     for (size_t i = from; i < std::min(codes.size(), from + kCodesPerQuery); ++i)

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "conversion/ProductLoad.h"
+#include "conversion/BlockRead.h"
 #include "conversion/WorkingTables.h"
 #include "dac/datasets/DACQuery.h"
 #include "tests/support/ConversionFixture.h"
@@ -108,7 +108,7 @@ INSTANTIATE_ON_BOTH_DATABASES(Loading);
 // A list longer than a block of the server's cursor, ending on a block's last row.
 class LongLoading : public ConversionTest {
  protected:
-  static constexpr int kListed = 2 * conversion::kProductFetchRows;
+  static constexpr int kListed = 2 * conversion::kRowsPerBlock;
   void PrepareHost() override {
     host->Exec(
         "INSERT INTO product (code, user_code, name, family_code, subfamily_code, fo_family_code, "
@@ -123,7 +123,7 @@ class LongLoading : public ConversionTest {
     dac::TDACQuery query;
     query.SetDatabase(&engine->Database);
     query.SetTransaction(&engine->TheTransaction);
-    query.SetSQLText("SELECT COUNT(*) FROM pg_cursors WHERE name LIKE 'morvel%'");
+    query.SetSQLText("SELECT COUNT(*) FROM pg_cursors WHERE name LIKE 'morvel_rows%'");
     query.Open();
     return query.Fields()[0].AsInteger();
   }
@@ -140,7 +140,7 @@ TEST_P(LongLoading, EveryRowArrivesInOrderAndAStopMidwayLeavesNoCursorOpen) {
   EXPECT_EQ(codes.back(), "B" + std::to_string(10000 + kListed - 7 - 1));
   EXPECT_EQ(OpenCursors(), 0);
   Choose(1, 3);
-  const int stopAt = conversion::kProductFetchRows + conversion::kProductFetchRows / 2;
+  const int stopAt = conversion::kRowsPerBlock + conversion::kRowsPerBlock / 2;
   engine->OnProgress = [&](int done, int) { return last = done, done < stopAt; };
   engine->LoadProducts();
   EXPECT_EQ(last, stopAt);
