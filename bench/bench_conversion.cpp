@@ -27,6 +27,7 @@
 #include "bench_conversion_load.h"
 #include "bench_host.h"
 #include "bench_latency.h"
+#include "bench_native_load.h"
 #include "bench_measure.h"
 #include "bench_server.h"
 #include "conversion/Conversion.h"
@@ -73,18 +74,25 @@ struct TPairedTimes {
 };
 
 struct TLoadFigures {
-  TPairedTimes Times;
+  TPairedTimes Times, Native;  // against the plain ODBC loop; against libpq or sqlite3
   std::vector<double> PlainPeak, EnginePeak, EngineHeap;
   TLoadResult Last;
   long RawBytes = 0;
 };
 
-TLoadFigures MeasureLoad(const TBenchHost& host, int runs) {
+TLoadFigures MeasureLoad(const TBenchHost& host, int runs, bool server) {
   const std::vector<std::string> params = host.Params();
   TLoadFigures figures;
   for (int run = 0; run < runs; ++run) {
     const TLoadResult plain = InChild<TLoadResult>([&] { return PlainLoad(params); });
     const TLoadResult engine = InChild<TLoadResult>([&] { return EngineLoad(params); });
+    if (NativeFloorsBuilt()) {
+      const TLoadResult native = InChild<TLoadResult>(
+          [&] { return server ? LibpqCursorLoad(params) : SqliteLoad(params); });
+      if (native.Rows != engine.Rows)
+        throw std::runtime_error("the native floor read " + std::to_string(native.Rows) + " rows");
+      figures.Native.Add({native.Seconds, native.CpuSeconds}, {engine.Seconds, engine.CpuSeconds});
+    }
     if (engine.Rows != plain.Rows)
       throw std::runtime_error("the engine loaded " + std::to_string(engine.Rows) +
                                " rows, the plain loop " + std::to_string(plain.Rows));
@@ -98,13 +106,20 @@ TLoadFigures MeasureLoad(const TBenchHost& host, int runs) {
   return figures;
 }
 
-void ReportLoad(int products, const TLoadFigures& f) {
+void ReportLoad(int products, const TLoadFigures& f, bool server) {
   const double rows = double(f.Last.Rows);
   const double rawKb = double(f.RawBytes) / 1024;
   const double plainPeak = Median(f.PlainPeak), enginePeak = Median(f.EnginePeak);
   const double heapKb = Median(f.EngineHeap) / 1024;
   std::printf("  %6d products %6.0f rows: ", products, rows);
   f.Times.Print("LoadProducts", rows, "row");
+  if (!f.Native.Plain.empty()) {
+    std::printf("         against %s: ", server ? "libpq through a cursor, FETCH 1000 (the floor)"
+                                               : "the sqlite3 C API (the floor)");
+    f.Native.Print("LoadProducts", rows, "row");
+  } else {
+    std::printf("         libpq and sqlite3 floors not built (libpq-dev, libsqlite3-dev)\n");
+  }
   std::printf(
       "         memory: raw rows %.0f KB (%.0f B a row); peak above start: plain %.0f KB"
       " (the driver's result and buffers, %.2fx raw), LoadProducts %.0f KB (%.2fx raw),"
@@ -191,7 +206,8 @@ void Benchmark(const std::string& kind, const TOptions& options,
     std::printf(
         "load: LoadProducts against a bound-column fetch loop, each run a process of its own\n");
     for (size_t i = 0; i < hosts.size(); ++i)
-      ReportLoad(kLoadSizes[i], MeasureLoad(*hosts[i], options.Runs));
+      ReportLoad(kLoadSizes[i], MeasureLoad(*hosts[i], options.Runs, kind != "SQLite"),
+                 kind != "SQLite");
   }
   if (options.Part == "load") return;
   std::printf(

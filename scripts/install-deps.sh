@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake g++ make ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           qt6-translations-l10n unixodbc unixodbc-dev libsqliteodbc sqlite3 odbc-postgresql
-          postgresql binutils clang-14 libclang-rt-14-dev dpkg-dev file lintian xvfb openbox x11-utils)
+          libpq-dev libsqlite3-dev postgresql binutils clang-14 libclang-rt-14-dev dpkg-dev file
+          lintian xvfb openbox x11-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
