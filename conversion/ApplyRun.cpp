@@ -269,45 +269,64 @@ void TApplyRun::WriteFamilyPrice(const TRegionConversion& region) {
 
 bool TApplyRun::FamilyUnchangedByOthers(int32_t family, int32_t subfamily) {
   if (owner_.families_.Blocked(family, subfamily)) return false;
-  const std::pair<int32_t, int32_t> key{family, subfamily};
+  const TFamilyKey key{family, subfamily};
   if (familiesChecked_.count(key) || familiesPending_.count(key)) return true;
-  dac::TDACQuery query;
-  query.SetDatabase(&owner_.Database);
-  query.SetTransaction(&owner_.TheTransaction);
-  // The listed products of the family, by their keys; locked on a server, so that no other
-  // user converts one of them, and with it the family's price, until this transaction ends.
-  std::string codes;
-  for (int32_t code : listedByFamily_[key])
-    codes += (codes.empty() ? "" : ",") + std::to_string(code);
-  query.SetSQLText("SELECT code, table_tax FROM product WHERE code IN (" + codes + ")" +
-                   (serverLocks_ ? " FOR UPDATE" : ""));
-  query.Open();
-  const int32_t self = productCode_.AsInteger();
-  for (; !query.Eof(); query.Next()) {
-    const int32_t code = query.Fields()[0].AsInteger();
-    auto listed = listedTableTax_.find(code);
-    // The product being written was checked by its own update.
-    if (code == self || listed == listedTableTax_.end()) continue;
-    if (listed->second != OptionalCode(query.Fields()[1])) {
-      owner_.families_.Block(family, subfamily);
-      owner_.lastSummary_.FamiliesLeft.push_back(key);
-      return false;
-    }
+  const auto verdict = familyVerdicts_.find(key);
+  const bool unchanged = verdict != familyVerdicts_.end()
+                             ? verdict->second
+                             : ChangedByOthers({{key, productCode_.AsInteger()}}).empty();
+  if (!unchanged) {
+    owner_.families_.Block(family, subfamily);
+    owner_.lastSummary_.FamiliesLeft.push_back(key);
+    return false;
   }
   // Its lock lasts only as long as the savepoint it was taken under.
   familiesPending_.insert(key);
   return true;
 }
 
+std::set<TApplyRun::TFamilyKey> TApplyRun::ChangedByOthers(
+    const std::map<TFamilyKey, int32_t>& families) {
+  std::map<int32_t, TFamilyKey> familyOf;
+  for (const auto& [key, self] : families)
+    for (int32_t code : listedByFamily_[key]) familyOf.emplace(code, key);
+  std::set<TFamilyKey> changed;
+  for (auto next = familyOf.begin(); next != familyOf.end();) {
+    std::string codes;
+    for (size_t count = 0; next != familyOf.end() && count < kCodesPerFamilyCheck; ++next, ++count)
+      codes += (codes.empty() ? "" : ",") + std::to_string(next->first);
+    dac::TDACQuery query;
+    query.SetDatabase(&owner_.Database);
+    query.SetTransaction(&owner_.TheTransaction);
+    // The listed products of the families, by their keys; locked on a server, so that no other
+    // user converts one of them, and with it the family's price, until this transaction ends.
+    query.SetSQLText("SELECT code, table_tax FROM product WHERE code IN (" + codes + ")" +
+                     (serverLocks_ ? " FOR UPDATE" : ""));
+    for (query.Open(); !query.Eof(); query.Next()) {
+      const int32_t code = query.Fields()[0].AsInteger();
+      const auto family = familyOf.find(code);
+      const auto listed = listedTableTax_.find(code);
+      // The product whose write checks its family was checked by its own update.
+      if (family == familyOf.end() || listed == listedTableTax_.end() ||
+          code == families.at(family->second))
+        continue;
+      if (listed->second != OptionalCode(query.Fields()[1])) changed.insert(family->second);
+    }
+  }
+  return changed;
+}
+
 void TApplyRun::KeepWrites() {
   owner_.lastSummary_.FamilyPricesConverted += owner_.families_.Keep();
   familiesChecked_.insert(familiesPending_.begin(), familiesPending_.end());
   familiesPending_.clear();
+  familyVerdicts_.clear();
 }
 
 void TApplyRun::DropWrites() {
   owner_.families_.Drop();
   familiesPending_.clear();
+  familyVerdicts_.clear();
 }
 
 void TApplyRun::ClearMark() {

@@ -101,6 +101,14 @@ class TApplyRun {
   // with (or this run gave it): otherwise another user converted part of the family, perhaps
   // its prices too, and they are left alone.
   bool FamilyUnchangedByOthers(int32_t family, int32_t subfamily);
+  using TFamilyKey = std::pair<int32_t, int32_t>;  // family, sub-family
+  // Of the families, each given the product whose write checks it (skipped: its own update
+  // checks it), those with a listed product whose table tax another user changed since the
+  // load; their listed products are locked on a server.
+  std::set<TFamilyKey> ChangedByOthers(const std::map<TFamilyKey, int32_t>& families);
+  // Before a chunk is staged: every family its rows will check, checked at once (one query
+  // where row by row each family takes one), the verdicts kept for the chunk.
+  void CheckChunkFamilies(const std::vector<db::TBookmark>& rows);
   // The families converted and checked by the product or chunk that landed, or not.
   void KeepWrites();
   void DropWrites();
@@ -130,6 +138,10 @@ class TApplyRun {
   std::map<int32_t, std::optional<int32_t>> listedTableTax_;
   std::map<std::pair<int32_t, int32_t>, std::vector<int32_t>> listedByFamily_;
   std::set<std::pair<int32_t, int32_t>> familiesChecked_, familiesPending_;
+  // The chunk's families checked at once: unchanged by others or not (CheckChunkFamilies).
+  std::map<TFamilyKey, bool> familyVerdicts_;
+  // Codes a family check sends in one query.
+  static constexpr size_t kCodesPerFamilyCheck = 5000;
   bool productSavepoints_ = false;
   bool serverLocks_ = false;
   int marked_ = 0;

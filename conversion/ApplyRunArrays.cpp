@@ -51,6 +51,7 @@ bool TApplyRun::WriteStaged(const std::vector<db::TBookmark>& rows, TStaging sta
     // Arrays tell no row's count: the codes are checked (and locked) first. A set-based
     // update leaves out what changed, which its count tells.
     if (staging == TStaging::Arrays) CheckChunkCodes(rows);
+    if (owner_.KeepPrices() == TConversion::TKeepPrices::Gross) CheckChunkFamilies(rows);
     staging_ = staging;
     sets_ = &sets;
     for (const db::TBookmark& row : rows) {
@@ -74,6 +75,26 @@ bool TApplyRun::WriteStaged(const std::vector<db::TBookmark>& rows, TStaging sta
   }
   KeepWrites();
   return true;
+}
+
+void TApplyRun::CheckChunkFamilies(const std::vector<db::TBookmark>& rows) {
+  // Each family with the first of the chunk's rows that would check it, as row by row.
+  std::map<TFamilyKey, int32_t> checkedBy;
+  for (const db::TBookmark& row : rows) {
+    products_.GotoBookmark(row);
+    const TFamilyKey key{familyCode_.AsInteger(), subfamilyCode_.AsInteger()};
+    if (checkedBy.count(key) || owner_.families_.Blocked(key.first, key.second) ||
+        familiesChecked_.count(key) || familiesPending_.count(key))
+      continue;
+    for (const TRegionConversion& region : Conversion().Regions)
+      if (region.Changes() && !owner_.families_.Known({key.first, key.second, region.Region})) {
+        checkedBy.emplace(key, productCode_.AsInteger());
+        break;
+      }
+  }
+  if (checkedBy.empty()) return;
+  const std::set<TFamilyKey> changed = ChangedByOthers(checkedBy);
+  for (const auto& [key, product] : checkedBy) familyVerdicts_[key] = !changed.count(key);
 }
 
 void TApplyRun::CheckChunkCodes(const std::vector<db::TBookmark>& rows) {

@@ -2,6 +2,7 @@
 // changed since the load is not written, and a family price is not converted a second time.
 #include <gtest/gtest.h>
 
+#include "dac/statements/SQLMonitor.h"
 #include "tests/support/ConversionFixture.h"
 
 using convtest::ConversionTest;
@@ -105,6 +106,48 @@ TEST_P(TwoUsers, AProductChangedSinceTheLoadIsNotWrittenAndItsFamilyIsNotConvert
   ExpectConvertedOnce(1);
   ExpectConvertedOnce(2);
   ExpectFamilyConvertedOnce();
+}
+
+// A chunk checks all its families before it writes, in one query on the server: the family
+// another user converted part of is left, the other is converted.
+TEST_P(TwoUsers, AChunkLeavesOnlyTheFamilyAnotherUserChanged) {
+  if (GetParam() == testdb::Kind::SQLite) {
+    engine.reset();
+    host->Exec("PRAGMA journal_mode=WAL");
+    engine = Connect();
+  }
+  engine->LoadProducts();  // user B
+  {
+    std::unique_ptr<conversion::TConversion> userA = Connect();
+    userA->LoadProducts();
+    Choose(*userA, 1, 3);
+    userA->ApplyConversion();
+    userA->CommitChanges();
+  }
+  engine->SetApplyChunkSize(conversion::TConversion::kServerApplyChunkSize);
+  engine->SetApplyChunkWrites(conversion::TConversion::TChunkWrites::Sets);
+  Choose(*engine, 2, 3);  // family 10/1, whose A01 user A converted
+  Choose(*engine, 3, 3);  // family 20/1
+  int familyChecks = 0;
+  const int hook = dac::SQLMonitor().AddHook(
+      [&](const void*, int, const std::string& text, const std::string&) {
+        familyChecks += text.rfind("SELECT code, table_tax FROM product WHERE code IN", 0) == 0;
+      },
+      uint8_t(1u << 1));
+  ApplyOnAFreshSnapshot(*engine);
+  dac::SQLMonitor().RemoveHook(hook);
+  if (GetParam() == testdb::Kind::PostgreSQL) EXPECT_EQ(familyChecks, 1);
+  const conversion::TApplySummary& summary = engine->LastSummary();
+  EXPECT_EQ(summary.Applied, 2);
+  ASSERT_EQ(summary.FamiliesLeft.size(), 1u);
+  EXPECT_EQ(summary.FamiliesLeft[0], std::make_pair(10, 1));
+  engine->CommitChanges();
+  for (int product : {1, 2, 3}) ExpectConvertedOnce(product);
+  ExpectFamilyConvertedOnce();
+  for (int region = 1; region <= 3; ++region)
+    EXPECT_NEAR(FamilyPrice(20, 1, region),
+                ConvertedPrice(50, kIntermediate[region - 1], kNormal[region - 1]), 0.00006)
+        << "region " << region;
 }
 
 INSTANTIATE_ON_BOTH_DATABASES(TwoUsers);
