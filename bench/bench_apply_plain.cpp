@@ -113,14 +113,15 @@ std::vector<TRate> ReadRates(SQLHDBC connection) {
 // then per region its price and, the first time a family's rates change there, the family's.
 struct TPlainWrites {
   std::function<void(const TMarked&)> Product;
-  std::function<void(const TMarked&, const TRate& target, double oldRate)> Price, Family;
+  std::function<void(const TMarked&, const TRate&target, double oldRate)> Price, Family;
 };
 
 void WalkApply(SQLHDBC connection, const std::vector<TMarked>& products,
                const TPlainWrites& writes) {
   const std::vector<TRate> rates = ReadRates(connection);
   std::map<std::pair<SQLINTEGER, SQLINTEGER>, double> oldRates;
-  for (const TRate& rate : rates) oldRates.emplace(std::make_pair(rate.Tax, rate.Region), rate.Value);
+  for (const TRate& rate : rates)
+    oldRates.emplace(std::make_pair(rate.Tax, rate.Region), rate.Value);
   std::set<std::tuple<SQLINTEGER, SQLINTEGER, SQLINTEGER>> convertedFamilies;
   for (const TMarked& product : products) {
     writes.Product(product);
@@ -273,21 +274,21 @@ class TPlainApply {
 // The set-based floor: every marked row in one statement per table, executed directly.
 void SetApply(SQLHDBC connection, const std::vector<TMarked>& products) {
   conversion::TChunkSets sets;
-  WalkApply(connection, products,
-            {[&](const TMarked& product) {
-               const int32_t chosen[3] = {product.NewTable, 0, 0};
-               std::optional<int32_t> loaded[3];
-               for (int i = 0; i < 3; ++i)
-                 if (product.LoadedIndicators[i] != SQL_NULL_DATA) loaded[i] = product.Loaded[i];
-               sets.AddProductTaxes(product.Code, chosen, loaded);
-             },
-             [&](const TMarked& product, const TRate& target, double old) {
-               sets.AddProductPrice(product.Code, target.Region, {old, target.Value});
-             },
-             [&](const TMarked& product, const TRate& target, double old) {
-               sets.AddFamilyPrice(product.Family, product.SubFamily, target.Region,
-                                   {old, target.Value});
-             }});
+  WalkApply(
+      connection, products,
+      {[&](const TMarked& product) {
+         const int32_t chosen[3] = {product.NewTable, 0, 0};
+         std::optional<int32_t> loaded[3];
+         for (int i = 0; i < 3; ++i)
+           if (product.LoadedIndicators[i] != SQL_NULL_DATA) loaded[i] = product.Loaded[i];
+         sets.AddProductTaxes(product.Code, chosen, loaded);
+       },
+       [&](const TMarked& product, const TRate& target, double old) {
+         sets.AddProductPrice(product.Code, target.Region, {old, target.Value});
+       },
+       [&](const TMarked& product, const TRate& target, double old) {
+         sets.AddFamilyPrice(product.Family, product.SubFamily, target.Region, {old, target.Value});
+       }});
   dac::TODBCHandle statement(SQL_HANDLE_STMT);
   statement.Allocate(connection);
   ExecDirect(statement.Get(), {sets.ProductTaxesSQL()});

@@ -27,8 +27,8 @@
 #include "bench_conversion_load.h"
 #include "bench_host.h"
 #include "bench_latency.h"
-#include "bench_native_load.h"
 #include "bench_measure.h"
+#include "bench_native_load.h"
 #include "bench_server.h"
 #include "conversion/Conversion.h"
 #include "dac/odbc/ODBCApi.h"
@@ -115,7 +115,7 @@ void ReportLoad(int products, const TLoadFigures& f, bool server) {
   f.Times.Print("LoadProducts", rows, "row");
   if (!f.Native.Plain.empty()) {
     std::printf("         against %s: ", server ? "libpq through a cursor, FETCH 1000 (the floor)"
-                                               : "the sqlite3 C API (the floor)");
+                                                : "the sqlite3 C API (the floor)");
     f.Native.Print("LoadProducts", rows, "row");
   } else {
     std::printf("         libpq and sqlite3 floors not built (libpq-dev, libsqlite3-dev)\n");
@@ -166,9 +166,10 @@ void MeasureApply(const TBenchHost& host, int runs, bool server) {
     statementsAgainstEngine.Add(engineOneByOne, engineStatements);
     sets.Add(PlainSetApply(params), EngineApply(params, TEngineWrites::Sets));
   }
-  std::printf("  %d marked products, set-based chunks of %d%s against the set-based floor (one "
-              "statement per table over every row): ",
-              kMarkedProducts, chunk, server ? " (the default here)" : "");
+  std::printf(
+      "  %d marked products, set-based chunks of %d%s against the set-based floor (one "
+      "statement per table over every row): ",
+      kMarkedProducts, chunk, server ? " (the default here)" : "");
   sets.Print("ApplyConversion", 0, "");
   std::printf("  %d marked products, row by row: ", kMarkedProducts);
   oneByOne.Print("ApplyConversion", 0, "");

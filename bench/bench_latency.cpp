@@ -157,8 +157,8 @@ void PrintTable(const TFigures& figures, int defaultChunk, double tripAdded, dou
 // The same writes as one statement per table over every marked row, direct and relayed,
 // beside the apply in chunks of the default size.
 void PrintSetFloor(const TFigures& figures, int defaultChunk,
-                   const std::vector<std::string>& direct,
-                   const std::vector<std::string>& relayed, int runs) {
+                   const std::vector<std::string>& direct, const std::vector<std::string>& relayed,
+                   int runs) {
   std::vector<double> directFloor, relayedFloor;
   for (int run = 0; run < runs; ++run) {
     directFloor.push_back(PlainSetApply(direct).Wall);

@@ -71,10 +71,10 @@ void Run(PGconn* connection, const std::string& sql) {
 }  // namespace
 
 TLoadResult LibpqCursorLoad(const std::vector<std::string>& params) {
-  const std::string conninfo = "host=" + Value(params, "Server") + " port=" +
-                               Value(params, "Port") + " dbname=" + Value(params, "Database") +
-                               " user=" + Value(params, "UID") + " password=" +
-                               Value(params, "PWD");
+  const std::string conninfo =
+      "host=" + Value(params, "Server") + " port=" + Value(params, "Port") +
+      " dbname=" + Value(params, "Database") + " user=" + Value(params, "UID") +
+      " password=" + Value(params, "PWD");
   PGconn* connection = PQconnectdb(conninfo.c_str());
   if (PQstatus(connection) != CONNECTION_OK) {
     const std::string message = PQerrorMessage(connection);
@@ -88,8 +88,8 @@ TLoadResult LibpqCursorLoad(const std::vector<std::string>& params) {
     const TLoadResult result = Measure([&](std::vector<TRow>& rows, long& rawBytes) {
       Run(connection, "DECLARE floor_rows NO SCROLL CURSOR FOR " + QueryText());
       for (;;) {
-        PGresult* block = Checked(connection, PQexec(connection, "FETCH FORWARD 1000 FROM floor_rows"),
-                                  PGRES_TUPLES_OK);
+        PGresult* block = Checked(
+            connection, PQexec(connection, "FETCH FORWARD 1000 FROM floor_rows"), PGRES_TUPLES_OK);
         const int count = PQntuples(block), columns = PQnfields(block);
         for (int row = 0; row < count; ++row) {
           TRow& values = rows.emplace_back();

@@ -216,7 +216,8 @@ void TApplyRun::WriteProductTaxes() {
   }
   statement.ParamByName("PRODUCT_CODE").SetAsInteger(productCode_.AsInteger());
   Put(statement);
-  if (staging_ == TStaging::None && statement.RowsAffected() != 1) throw std::runtime_error(ChangedProductText());
+  if (staging_ == TStaging::None && statement.RowsAffected() != 1)
+    throw std::runtime_error(ChangedProductText());
 }
 
 std::string TApplyRun::ChangedProductText() {

@@ -113,8 +113,7 @@ std::string TChunkSets::ProductPricesSQL() const {
 
 std::string TChunkSets::FamilyPricesSQL() const {
   return SetBased(std::string("UPDATE familyprice SET ") + kConvertedPrice,
-                  {"family_code", "family_subcode", "fiscalregion", "old_taxvalue",
-                   "new_taxvalue"},
+                  {"family_code", "family_subcode", "fiscalregion", "old_taxvalue", "new_taxvalue"},
                   familyRows_,
                   "familyprice.fiscalregion_code = v.fiscalregion "
                   "AND familyprice.family_code = v.family_code "

@@ -66,8 +66,7 @@ int32_t IntegerCell(const db::TMemTable& table, int row, int field) {
 class TPreviewWalk {
  public:
   TPreviewWalk(db::TMemTable& products, const TPriceRule& rule, TFamilyLedger families,
-               const TStoredPrices& productPrices, const TStoredPrices& familyPrices,
-               bool keepNet)
+               const TStoredPrices& productPrices, const TStoredPrices& familyPrices, bool keepNet)
       : keepNet_(keepNet),
         products_(products),
         rule_(rule),

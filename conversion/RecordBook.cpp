@@ -162,9 +162,8 @@ std::vector<TRecordedProduct> LoggedProducts(const db::TMemTable& log, int fromR
     TRecordedProduct& recorded = products[at->second];
     for (size_t i = 0; i < 3; ++i) {
       const std::optional<int32_t> chosen = Code(log.CellValue(row, index(fields::kNewTaxes[i])));
-      recorded.TaxesAfter[i] = chosen.value_or(0) != 0
-                                   ? chosen
-                                   : Code(log.CellValue(row, index(fields::kActTaxes[i])));
+      recorded.TaxesAfter[i] =
+          chosen.value_or(0) != 0 ? chosen : Code(log.CellValue(row, index(fields::kActTaxes[i])));
     }
   }
   return products;

@@ -129,8 +129,7 @@ TEST_P(ChunkEquivalence, ARefusedRowEndsTheApplyAsRowByRowDoes) {
     ASSERT_FALSE(oneByOne.marked.empty());
     for (int chunk : kChunkSizes) {
       for (Writes writes : kChunkWrites) {
-        SCOPED_TRACE("rows per chunk: " + std::to_string(chunk) +
-                     WritesText(writes));
+        SCOPED_TRACE("rows per chunk: " + std::to_string(chunk) + WritesText(writes));
         const TOutcome chunked = ApplyRefused(GetParam(), refusal, chunk, writes);
         EXPECT_EQ(chunked.error, oneByOne.error);
         EXPECT_EQ(chunked.log, oneByOne.log);
@@ -155,8 +154,7 @@ TEST_P(ChunkEquivalence, AStopAskedJustBeforeTheRefusedRowEndsAsRowByRow) {
   EXPECT_EQ(oneByOne.log, refused.log);
   for (int chunk : kChunkSizes) {
     for (Writes writes : kChunkWrites) {
-      SCOPED_TRACE("rows per chunk: " + std::to_string(chunk) +
-                   WritesText(writes));
+      SCOPED_TRACE("rows per chunk: " + std::to_string(chunk) + WritesText(writes));
       const TOutcome chunked = ApplyRefused(GetParam(), refusal, chunk, writes, before);
       EXPECT_EQ(chunked.error, "");
       EXPECT_EQ(chunked.log, oneByOne.log);
