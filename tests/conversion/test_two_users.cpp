@@ -28,6 +28,21 @@ class TwoUsers : public ConversionTest {
     products.FieldByName("NEW_TABLE_TAX").SetAsInteger(table);
     products.Post();
   }
+  // SQLite lets one writer commit while others read only in write-ahead mode.
+  void UseWriteAheadLog() {
+    if (GetParam() != testdb::Kind::SQLite) return;
+    engine.reset();
+    host->Exec("PRAGMA journal_mode=WAL");
+    engine = Connect();
+  }
+  // User A loads, converts A01 (family 10/1) to the normal rate and commits.
+  void AnotherUserConvertsA01() {
+    std::unique_ptr<conversion::TConversion> userA = Connect();
+    userA->LoadProducts();
+    Choose(*userA, 1, 3);
+    userA->ApplyConversion();
+    userA->CommitChanges();
+  }
   void ExpectConvertedOnce(int product) {
     for (int region = 1; region <= 3; ++region)
       EXPECT_NEAR(ProductPrice(product, region),
@@ -59,22 +74,11 @@ class TwoUsers : public ConversionTest {
 // B and C load; A converts A01 (family 10/1) and commits; B then converts A01 and A02, C only
 // A02 of the same family.
 TEST_P(TwoUsers, AProductChangedSinceTheLoadIsNotWrittenAndItsFamilyIsNotConvertedTwice) {
-  // SQLite lets one writer commit while others read only in write-ahead mode.
-  if (GetParam() == testdb::Kind::SQLite) {
-    engine.reset();
-    host->Exec("PRAGMA journal_mode=WAL");
-    engine = Connect();
-  }
+  UseWriteAheadLog();
   engine->LoadProducts();  // user B
   std::unique_ptr<conversion::TConversion> userC = Connect();
   userC->LoadProducts();
-  {
-    std::unique_ptr<conversion::TConversion> userA = Connect();
-    userA->LoadProducts();
-    Choose(*userA, 1, 3);
-    userA->ApplyConversion();
-    userA->CommitChanges();
-  }
+  AnotherUserConvertsA01();
   ExpectConvertedOnce(1);
   ExpectFamilyConvertedOnce();
 
@@ -111,19 +115,9 @@ TEST_P(TwoUsers, AProductChangedSinceTheLoadIsNotWrittenAndItsFamilyIsNotConvert
 // A chunk checks all its families before it writes, in one query on the server: the family
 // another user converted part of is left, the other is converted.
 TEST_P(TwoUsers, AChunkLeavesOnlyTheFamilyAnotherUserChanged) {
-  if (GetParam() == testdb::Kind::SQLite) {
-    engine.reset();
-    host->Exec("PRAGMA journal_mode=WAL");
-    engine = Connect();
-  }
+  UseWriteAheadLog();
   engine->LoadProducts();  // user B
-  {
-    std::unique_ptr<conversion::TConversion> userA = Connect();
-    userA->LoadProducts();
-    Choose(*userA, 1, 3);
-    userA->ApplyConversion();
-    userA->CommitChanges();
-  }
+  AnotherUserConvertsA01();
   engine->SetApplyChunkSize(conversion::TConversion::kServerApplyChunkSize);
   engine->SetApplyChunkWrites(conversion::TConversion::TChunkWrites::Sets);
   Choose(*engine, 2, 3);  // family 10/1, whose A01 user A converted
