@@ -147,7 +147,9 @@ bool TApplyRun::Progress() {
 void TApplyRun::WriteRow() {
   std::optional<dac::TSavepoint> savepoint;
   try {
-    if (productSavepoints_) savepoint.emplace(owner_.TheTransaction);
+    if (productSavepoints_)
+      savepoint.emplace(owner_.TheTransaction, dac::TSavepoint::kUsualLockWait,
+                        dac::TStatementGuard::BySavepoint);
     WriteRowStatements();
     if (savepoint) savepoint->Release();
     KeepWrites();

@@ -17,9 +17,14 @@ constexpr int32_t kChunkLockWaitMs = 50;
 
 size_t TApplyRun::ChunkSize() {
   int rows = owner_.ApplyChunkSize();
-  if (rows == TConversion::kAutomaticChunks)
-    rows = owner_.Database.DBMSKind() == dac::dbmsSQLite ? TConversion::kEmbeddedApplyChunkSize
-                                                         : TConversion::kServerApplyChunkSize;
+  if (rows == TConversion::kAutomaticChunks) {
+    if (owner_.Database.DBMSKind() == dac::dbmsSQLite)
+      rows = TConversion::kEmbeddedApplyChunkSize;
+    else if (chunkWrites_ == TConversion::TChunkWrites::Sets)
+      rows = TConversion::kSetApplyChunkSize;
+    else
+      rows = TConversion::kServerApplyChunkSize;
+  }
   if (rows <= 1 || !dac::TSavepoint::Supported(owner_.TheTransaction)) return 1;
   return size_t(rows);
 }
@@ -47,7 +52,7 @@ bool TApplyRun::WriteStaged(const std::vector<db::TBookmark>& rows, TStaging sta
   std::optional<dac::TSavepoint> savepoint;
   TChunkSets sets;
   try {
-    savepoint.emplace(owner_.TheTransaction, kChunkLockWaitMs);
+    savepoint.emplace(owner_.TheTransaction, kChunkLockWaitMs, dac::TStatementGuard::BySavepoint);
     // Arrays tell no row's count: the codes are checked (and locked) first. A set-based
     // update leaves out what changed, which its count tells.
     if (staging == TStaging::Arrays) CheckChunkCodes(rows);

@@ -11,7 +11,8 @@ bool TApplyRun::WriteByStatements(const std::vector<db::TBookmark>& rows) {
   std::map<int32_t, std::optional<int32_t>> listedBefore;
   size_t row = 0;
   try {
-    savepoint.emplace(owner_.TheTransaction);
+    savepoint.emplace(owner_.TheTransaction, dac::TSavepoint::kUsualLockWait,
+                      dac::TStatementGuard::BySavepoint);
     for (; row < rows.size(); ++row) {
       products_.GotoBookmark(rows[row]);
       WriteRowStatements();

@@ -89,11 +89,15 @@ class TConversion {
   // Marked rows written per chunk; 1 writes row by row, each row after a savepoint of its own,
   // as do databases without savepoints. The end state and the failure rules are the same
   // either way. A stop asked for within a chunk comes at its end.
-  // kAutomaticChunks: chunks of kServerApplyChunkSize on a server, kEmbeddedApplyChunkSize on
-  // an embedded database (SQLite). There row by row: its savepoints cost little, and chunks
-  // written statement by statement measured 1.10-1.19x the processor time of row by row.
+  // kAutomaticChunks: chunks of kServerApplyChunkSize on a server, kSetApplyChunkSize where
+  // they are written set-based, kEmbeddedApplyChunkSize on an embedded database (SQLite).
+  // There row by row: its savepoints cost little, and chunks written statement by statement
+  // measured 1.10-1.19x the processor time of row by row. Set-based, a chunk costs a handful
+  // of round trips whatever its size, and 1,000 rows still land within a fraction of a
+  // second, so a stop asked for within one comes soon.
   static constexpr int kAutomaticChunks = 0;
   static constexpr int kServerApplyChunkSize = 200;
+  static constexpr int kSetApplyChunkSize = 1000;
   static constexpr int kEmbeddedApplyChunkSize = 1;
   int ApplyChunkSize() const { return applyChunkSize_; }
   void SetApplyChunkSize(int rows) { applyChunkSize_ = rows < 0 ? kAutomaticChunks : rows; }

@@ -92,6 +92,9 @@ class TODBCConnection {
   void StatementFailed() noexcept { savepoints_.StatementFailed(); }
   // A program's savepoint command (taking one, or releasing or rolling back to one).
   void RunSavepointCommand(const std::string& text, bool taking);
+  // While a program's savepoint covers them, statements take no savepoint of their own.
+  void CoverStatements() { savepoints_.Cover(); }
+  void UncoverStatements() noexcept { savepoints_.Uncover(); }
   bool SupportsDescribeParam();
 
   void RegisterClient(TODBCClient* client, TConnectChangeEvent callback = nullptr);

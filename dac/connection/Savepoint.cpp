@@ -51,7 +51,8 @@ bool TSavepoint::Supported(TDACTransaction& transaction) {
   return kind != dbmsPostgreSQL || transaction.GetConnection()->StatementSavepoints();
 }
 
-TSavepoint::TSavepoint(TDACTransaction& transaction, int32_t lockWaitMs) : connection_(nullptr) {
+TSavepoint::TSavepoint(TDACTransaction& transaction, int32_t lockWaitMs, TStatementGuard guard)
+    : connection_(nullptr) {
   // Outside a transaction a savepoint would be committed with its own statement.
   if (!transaction.Active()) transaction.StartTransaction();
   connection_ = transaction.GetConnection();
@@ -61,6 +62,16 @@ TSavepoint::TSavepoint(TDACTransaction& transaction, int32_t lockWaitMs) : conne
   AddLockWait(texts_, kind, lockWaitMs, connection_->LockWait());
   Run(texts_.Take, true);
   open_ = true;
+  if (guard == TStatementGuard::BySavepoint) {
+    connection_->CoverStatements();
+    covering_ = true;
+  }
+}
+
+void TSavepoint::Close() noexcept {
+  open_ = false;
+  if (covering_) connection_->UncoverStatements();
+  covering_ = false;
 }
 
 TSavepoint::~TSavepoint() {
@@ -77,12 +88,12 @@ void TSavepoint::Run(const std::string& text, bool taking) {
 }
 
 void TSavepoint::Release() {
-  open_ = false;
+  Close();
   if (!texts_.Release.empty()) Run(texts_.Release, false);
 }
 
 void TSavepoint::RollBack() {
-  open_ = false;
+  Close();
   Run(texts_.RollBack, false);
   if (!texts_.Release.empty()) Run(texts_.Release, false);
 }

@@ -24,6 +24,13 @@ TSavepointTexts SavepointTextsFor(TDBMSKind kind, const std::string& name);
 // lock_timeout); elsewhere texts stay as they are.
 void AddLockWait(TSavepointTexts& texts, TDBMSKind kind, int32_t waitMs, int32_t usualMs);
 
+// Who guards the statements run while a savepoint is open, where the layer guards each one
+// (PostgreSQL, see TStatementSavepoints). PerStatement: each statement its own guard, so a
+// failed one takes back only itself. BySavepoint: the savepoint alone, a round trip less per
+// statement; after a failed statement only going back to the savepoint makes the transaction
+// usable again: for work that is taken back whole when any of it fails.
+enum class TStatementGuard { PerStatement, BySavepoint };
+
 class TSavepoint {
  public:
   // Whether the transaction's server takes savepoints that its driver keeps: on PostgreSQL
@@ -33,7 +40,8 @@ class TSavepoint {
   // Takes it now, starting the transaction when it is not active. With lockWaitMs, the
   // statements until it ends give up on another session's lock after that many milliseconds
   // (see AddLockWait), for work that has a slower way to go on when it meets a lock.
-  explicit TSavepoint(TDACTransaction& transaction, int32_t lockWaitMs = kUsualLockWait);
+  explicit TSavepoint(TDACTransaction& transaction, int32_t lockWaitMs = kUsualLockWait,
+                      TStatementGuard guard = TStatementGuard::PerStatement);
   // Neither kept nor taken back: taken back, quietly, so no half of the work stays.
   ~TSavepoint();
   TSavepoint(const TSavepoint&) = delete;
@@ -46,10 +54,12 @@ class TSavepoint {
 
  private:
   void Run(const std::string& text, bool taking);
+  void Close() noexcept;
 
   TODBCConnection* connection_;
   TSavepointTexts texts_;
   bool open_ = false;
+  bool covering_ = false;
 };
 
 }  // namespace dac

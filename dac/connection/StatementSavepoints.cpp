@@ -21,7 +21,7 @@ const std::string kRollBack = std::string("ROLLBACK TO SAVEPOINT ") + kStatement
 }  // namespace
 
 void TStatementSavepoints::BeforeStatement(SQLHDBC connection) {
-  if (!enabled_) return;
+  if (!enabled_ || covers_ > 0) return;
   Run(connection, pending_ ? kReleaseAndTake : kTake);
   pending_ = true;
 }

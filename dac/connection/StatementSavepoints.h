@@ -5,7 +5,10 @@
 // program took in between. So pooled PostgreSQL connections turn the driver's guard off and
 // the layer keeps it instead: in a transaction, each statement runs after the savepoint
 // "morvel_stmt" (released and taken again as one command), a failed one goes back to it, and
-// a program's own savepoint is taken outside it and so survives.
+// a program's own savepoint is taken outside it and so survives. A program's savepoint may
+// instead cover the statements after it (TSavepoint's TStatementGuard::BySavepoint): they then
+// take none of their own, and a failed one leaves the transaction unusable until the program
+// goes back to its savepoint, a round trip less per statement.
 #include <string>
 
 #include "dac/odbc/ODBCHandle.h"
@@ -27,8 +30,16 @@ class TStatementSavepoints {
   // A program's savepoint command runs on connection; taking one first releases the pending
   // statement savepoint, ending one destroys it.
   void RunProgramCommand(SQLHDBC connection, const std::string& text, bool taking);
+  // A program's savepoint covering the statements after it was taken, or has ended.
+  void Cover() { ++covers_; }
+  void Uncover() noexcept {
+    if (covers_ > 0) --covers_;
+  }
   // The transaction ended, or the connection is going: no savepoint is pending any more.
-  void Forget() noexcept { pending_ = false; }
+  void Forget() noexcept {
+    pending_ = false;
+    covers_ = 0;
+  }
   // Frees the statement handle of the commands (before the connection disconnects).
   void FreeHandle() noexcept;
 
@@ -38,6 +49,7 @@ class TStatementSavepoints {
   TODBCHandle handle_{SQL_HANDLE_STMT};
   bool enabled_ = false;
   bool pending_ = false;
+  int covers_ = 0;
 };
 
 }  // namespace dac

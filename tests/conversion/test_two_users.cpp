@@ -130,7 +130,9 @@ TEST_P(TwoUsers, AChunkLeavesOnlyTheFamilyAnotherUserChanged) {
       uint8_t(1u << 1));
   ApplyOnAFreshSnapshot(*engine);
   dac::SQLMonitor().RemoveHook(hook);
-  if (GetParam() == testdb::Kind::PostgreSQL) EXPECT_EQ(familyChecks, 1);
+  if (GetParam() == testdb::Kind::PostgreSQL) {
+    EXPECT_EQ(familyChecks, 1);
+  }
   const conversion::TApplySummary& summary = engine->LastSummary();
   EXPECT_EQ(summary.Applied, 2);
   ASSERT_EQ(summary.FamiliesLeft.size(), 1u);

@@ -154,6 +154,33 @@ TEST_P(ParamArrayTest, SavepointsKeepOrTakeBackTheirWork) {
   EXPECT_EQ(Scalar("SELECT CAST(sum(id) AS varchar(10)) FROM one_by_one"), "7");
 }
 
+// A savepoint may guard the statements after it alone (PostgreSQL: none takes a savepoint of
+// its own, a round trip less each): a failed one is then taken back with the savepoint's
+// whole work, and once the savepoint ends each statement is guarded on its own again.
+TEST_P(ParamArrayTest, ASavepointCanGuardItsStatementsAlone) {
+  TDACSQL insert;
+  AttachInsert(insert, "one_by_one");
+  const auto insertRow = [&](int i) { SetRow(insert, i), insert.ExecQuery(); };
+  const size_t guardsPerStatement = GetParam() == testdb::Kind::PostgreSQL ? 1 : 0;
+  insertRow(1);
+  for (const TStatementGuard guard : {TStatementGuard::PerStatement, TStatementGuard::BySavepoint}) {
+    SCOPED_TRACE(guard == TStatementGuard::BySavepoint ? "by savepoint" : "per statement");
+    TSavepoint savepoint(transaction_, TSavepoint::kUsualLockWait, guard);
+    dactest::TODBCCallLog log;
+    insertRow(2);
+    insertRow(3);
+    const size_t guards = guard == TStatementGuard::BySavepoint ? 0 : guardsPerStatement;
+    EXPECT_EQ(log.Count("SQLExecDirect"), 2 * guards);
+    EXPECT_THROW(insertRow(2), EODBCError);
+    savepoint.RollBack();
+  }
+  // Guarded on its own again: the failed statement takes back only itself.
+  EXPECT_THROW(insertRow(1), EODBCError);
+  insertRow(4);
+  transaction_.Commit();
+  EXPECT_EQ(Scalar("SELECT CAST(sum(id) AS varchar(10)) FROM one_by_one"), "5");
+}
+
 // Rows gathered for an array and not yet executed go before a single execution, in order.
 TEST_P(ParamArrayTest, GatheredRowsGoBeforeASingleExecution) {
   TDACSQL insert;
