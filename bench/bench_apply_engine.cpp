@@ -87,8 +87,10 @@ TTimes EngineApply(const std::vector<std::string>& params, TEngineWrites writes)
   using Writes = conversion::TConversion::TChunkWrites;
   conversion::TConversion engine;
   ConnectLoadAndMark(engine, params);
-  engine.SetApplyChunkSize(
-      writes == TEngineWrites::RowByRow ? 1 : conversion::TConversion::kServerApplyChunkSize);
+  engine.SetApplyChunkSize(writes == TEngineWrites::RowByRow ? 1
+                           : writes == TEngineWrites::Sets
+                               ? conversion::TConversion::kSetApplyChunkSize
+                               : conversion::TConversion::kServerApplyChunkSize);
   engine.SetApplyChunkWrites(writes == TEngineWrites::Arrays ? Writes::Arrays
                              : writes == TEngineWrites::Sets ? Writes::Sets
                                                              : Writes::Statements);

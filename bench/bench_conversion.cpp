@@ -146,13 +146,14 @@ void CheckSameStatements(const std::vector<std::string>& params) {
 }
 
 // The plain loop executes the statements one by one; the engine row by row (its own cost over
-// the driver, the default on SQLite), and in chunks of the server's default size statement by
-// statement, by parameter arrays (the default on servers other than PostgreSQL) and set-based
-// (the default on PostgreSQL), this last against the set-based floor.
-void MeasureApply(const TBenchHost& host, int runs, bool server) {
+// the driver), and in chunks of the server's default size statement by statement and by
+// parameter arrays (the default on servers other than PostgreSQL), and in set-based chunks
+// (the default on PostgreSQL and SQLite) against the set-based floor.
+void MeasureApply(const TBenchHost& host, int runs) {
   const std::vector<std::string> params = host.Params();
   CheckSameStatements(params);
   const int chunk = conversion::TConversion::kServerApplyChunkSize;
+  const int setChunk = conversion::TConversion::kSetApplyChunkSize;
   TPairedTimes oneByOne, statements, arrays, arraysAgainstEngine, statementsAgainstEngine, sets;
   for (int run = 0; run < runs; ++run) {
     const TTimes plain = PlainApply(params);
@@ -169,7 +170,7 @@ void MeasureApply(const TBenchHost& host, int runs, bool server) {
   std::printf(
       "  %d marked products, set-based chunks of %d%s against the set-based floor (one "
       "statement per table over every row): ",
-      kMarkedProducts, chunk, server ? " (the default here)" : "");
+      kMarkedProducts, setChunk, " (the default)");
   sets.Print("ApplyConversion", 0, "");
   std::printf("  %d marked products, row by row: ", kMarkedProducts);
   oneByOne.Print("ApplyConversion", 0, "");
@@ -214,7 +215,7 @@ void Benchmark(const std::string& kind, const TOptions& options,
   std::printf(
       "apply: ApplyConversion against the same statements prepared once, in one transaction, "
       "rolled back\n");
-  MeasureApply(*hosts.back(), options.Runs, kind != "SQLite");
+  MeasureApply(*hosts.back(), options.Runs);
 }
 
 TOptions ParseOptions(int argc, char** argv) {

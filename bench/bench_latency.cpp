@@ -80,7 +80,8 @@ struct TSetting {
 };
 
 std::vector<TSetting> Settings(int defaultChunk) {
-  std::vector<int> chunks = {1, defaultChunk, 100, 1000};
+  std::vector<int> chunks = {1, defaultChunk, 100, conversion::TConversion::kServerApplyChunkSize,
+                             1000};
   std::sort(chunks.begin(), chunks.end());
   chunks.erase(std::unique(chunks.begin(), chunks.end()), chunks.end());
   std::vector<TSetting> settings;
@@ -191,7 +192,7 @@ void MeasureLatency(const std::vector<std::string>& params, double roundTripMs, 
       "adds %.0f us a trip (%.0f us asked); %.2f client sends a trip\n",
       directTrip.Seconds * 1e6, relayedTrip.Seconds * 1e6, tripAdded * 1e6, roundTripMs * 1000,
       relayedTrip.Sends);
-  const int defaultChunk = conversion::TConversion::kServerApplyChunkSize;
+  const int defaultChunk = conversion::TConversion::kSetApplyChunkSize;
   std::printf(
       "  ApplyConversion of %d marked products x 3 regions (one transaction, rolled back), "
       "medians of %d runs:\n",

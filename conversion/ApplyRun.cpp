@@ -123,12 +123,13 @@ void TApplyRun::WriteAgain(size_t row) {
   WriteRow();
 }
 
-void TApplyRun::TakeBackChunk(dac::TSavepoint& savepoint, const std::vector<db::TBookmark>& rows) {
+void TApplyRun::TakeBackChunk(dac::TSavepoint& savepoint, const std::vector<db::TBookmark>& rows,
+                              const std::string& failure) {
   try {
     savepoint.RollBack();
   } catch (const std::exception& error) {
     products_.GotoBookmark(rows.front());
-    throw EConversionError(ProductText(), error.what());
+    throw EConversionError(ProductText(), failure + "\n" + error.what());
   }
 }
 

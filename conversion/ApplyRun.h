@@ -58,8 +58,10 @@ class TApplyRun {
   // would wait a second time for a lock another session holds.
   void WriteAgain(size_t row);
   // When the chunk cannot be taken back either, writing its rows again over what may still
-  // be there would convert twice: the apply stops at the chunk's first row.
-  void TakeBackChunk(dac::TSavepoint& savepoint, const std::vector<db::TBookmark>& rows);
+  // be there would convert twice: the apply stops at the chunk's first row, with the chunk's
+  // own failure and the taking back's.
+  void TakeBackChunk(dac::TSavepoint& savepoint, const std::vector<db::TBookmark>& rows,
+                     const std::string& failure);
   // Unmarks and logs the current row once written.
   void FinishRow();
   // Answers whether the user lets the walk go on after the rows applied so far.

@@ -18,10 +18,10 @@ constexpr int32_t kChunkLockWaitMs = 50;
 size_t TApplyRun::ChunkSize() {
   int rows = owner_.ApplyChunkSize();
   if (rows == TConversion::kAutomaticChunks) {
-    if (owner_.Database.DBMSKind() == dac::dbmsSQLite)
-      rows = TConversion::kEmbeddedApplyChunkSize;
-    else if (chunkWrites_ == TConversion::TChunkWrites::Sets)
+    if (chunkWrites_ == TConversion::TChunkWrites::Sets)
       rows = TConversion::kSetApplyChunkSize;
+    else if (owner_.Database.DBMSKind() == dac::dbmsSQLite)
+      rows = TConversion::kEmbeddedApplyChunkSize;
     else
       rows = TConversion::kServerApplyChunkSize;
   }
@@ -34,7 +34,7 @@ TConversion::TChunkWrites TApplyRun::ChunkWrites() const {
   const Writes asked = owner_.ApplyChunkWrites();
   if (asked != Writes::Automatic) return asked;
   switch (owner_.Database.DBMSKind()) {
-    case dac::dbmsSQLite: return Writes::Statements;
+    case dac::dbmsSQLite:
     case dac::dbmsPostgreSQL: return Writes::Sets;
     default: return Writes::Arrays;
   }
@@ -70,12 +70,12 @@ bool TApplyRun::WriteStaged(const std::vector<db::TBookmark>& rows, TStaging sta
     else
       ExecuteSets(sets);
     savepoint->Release();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     staging_ = TStaging::None;
     sets_ = nullptr;
     DropWrites();
     DiscardStagedRows();
-    if (savepoint) TakeBackChunk(*savepoint, rows);
+    if (savepoint) TakeBackChunk(*savepoint, rows, error.what());
     return false;
   }
   KeepWrites();

@@ -28,7 +28,7 @@ bool TApplyRun::WriteByStatements(const std::vector<db::TBookmark>& rows) {
     // The row met its failure after the same writes as row by row: the chunk's earlier rows.
     if (row < rows.size())
       chunkFailure_ = TChunkFailure{row, EConversionError(ProductText(), error.what())};
-    TakeBackChunk(*savepoint, rows);
+    TakeBackChunk(*savepoint, rows, error.what());
     return false;
   }
   KeepWrites();

@@ -89,12 +89,11 @@ class TConversion {
   // Marked rows written per chunk; 1 writes row by row, each row after a savepoint of its own,
   // as do databases without savepoints. The end state and the failure rules are the same
   // either way. A stop asked for within a chunk comes at its end.
-  // kAutomaticChunks: chunks of kServerApplyChunkSize on a server, kSetApplyChunkSize where
-  // they are written set-based, kEmbeddedApplyChunkSize on an embedded database (SQLite).
-  // There row by row: its savepoints cost little, and chunks written statement by statement
-  // measured 1.10-1.19x the processor time of row by row. Set-based, a chunk costs a handful
-  // of round trips whatever its size, and 1,000 rows still land within a fraction of a
-  // second, so a stop asked for within one comes soon.
+  // kAutomaticChunks: kSetApplyChunkSize where chunks are written set-based; otherwise
+  // kServerApplyChunkSize on a server and kEmbeddedApplyChunkSize on an embedded database
+  // (SQLite), where statement-by-statement chunks measured 1.10-1.19x the processor time of
+  // row by row. A set-based chunk costs a handful of statements whatever its size, and 1,000
+  // rows still land within a fraction of a second, so a stop asked for within one comes soon.
   static constexpr int kAutomaticChunks = 0;
   static constexpr int kServerApplyChunkSize = 200;
   static constexpr int kSetApplyChunkSize = 1000;
@@ -107,8 +106,8 @@ class TConversion {
   // chunk's rows, planned once per chunk (PostgreSQL, SQLite 3.33 on). Statements: statement by
   // statement, which spares only the savepoints of its rows; for SQLite given chunks, where
   // arrays save no trip and its driver executes them row by row at a higher cost.
-  // Automatic: sets on PostgreSQL, arrays on other servers, statements on an embedded
-  // database.
+  // Automatic: sets on PostgreSQL and SQLite (where they measured half the time of row by
+  // row at 100,000 products), arrays on other servers.
   enum class TChunkWrites { Automatic, Arrays, Statements, Sets };
   // Which price stays when a rate changes. Gross (the default): the price with tax; prices
   // without tax are converted. Net: the price without tax; the codes change and no price is

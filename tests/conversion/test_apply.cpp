@@ -266,16 +266,19 @@ struct TStopCase {
 };
 
 TEST_P(Applying, StoppedBetweenTwoRowsKeepsWhatItAppliedAndTheOtherMarks) {
-  // Automatic: in chunks on the server, row by row on the embedded database.
-  const bool server = GetParam() == testdb::Kind::PostgreSQL;
-  const TStopCase cases[] = {{1, 2, true},
-                             {2, 2, true},
-                             {3, 3, true},
-                             {200, 4, false},
-                             {conversion::TConversion::kAutomaticChunks, server ? 4 : 2, !server}};
   using Writes = conversion::TConversion::TChunkWrites;
+  const bool server = GetParam() == testdb::Kind::PostgreSQL;
   const int products[] = {1, 2, 3, 7};  // in walk order
   for (Writes writes : {Writes::Automatic, Writes::Arrays, Writes::Statements, Writes::Sets}) {
+    // Automatic size: in chunks on the server and set-based (automatic writes are set-based on
+    // both databases), row by row otherwise on the embedded database.
+    const bool chunked = server || writes == Writes::Automatic || writes == Writes::Sets;
+    const TStopCase cases[] = {
+        {1, 2, true},
+        {2, 2, true},
+        {3, 3, true},
+        {200, 4, false},
+        {conversion::TConversion::kAutomaticChunks, chunked ? 4 : 2, !chunked}};
     for (const TStopCase& c : cases) {
       SCOPED_TRACE("rows per chunk: " + std::to_string(c.chunk) + ", writes " +
                    std::to_string(int(writes)));

@@ -160,8 +160,11 @@ INSTANTIATE_ON_BOTH_DATABASES(RefusedCommit);
 
 // SQLite ends the whole transaction by itself (RAISE(ROLLBACK) from a trigger, as a full disk
 // or an I/O error does) while the apply writes product 3's prices.
+struct TEndedCase;
+
 class EndedBySQLite : public RollbackTest {
  protected:
+  void ExpectEndedAndUndone(const TEndedCase& c);
   void PrepareHost() override {
     host->Exec(
         "CREATE TRIGGER end_transaction BEFORE UPDATE ON productprice "
@@ -169,7 +172,25 @@ class EndedBySQLite : public RollbackTest {
   }
 };
 
+// Row by row the apply stops at product 3 after product 1 was applied; in a chunk (set-based,
+// the automatic way) the chunk cannot be taken back and the error names its first product.
+// Either way the error carries SQLite's own reason, and nothing stays.
+struct TEndedCase {
+  int chunk;
+  const char* product;
+  int undone;
+};
+
 TEST_P(EndedBySQLite, TheApplyUndoesEverythingAndNothingIsCommittedWithoutOK) {
+  ExpectEndedAndUndone({1, "A03 - Pão de Ló de Ovar com Cobertura de Choco", 1});
+}
+
+TEST_P(EndedBySQLite, InAChunkTheErrorNamesTheChunkAndNothingIsCommittedWithoutOK) {
+  ExpectEndedAndUndone({conversion::TConversion::kAutomaticChunks, "A01 - Água Mineral", 0});
+}
+
+void EndedBySQLite::ExpectEndedAndUndone(const TEndedCase& c) {
+  engine->SetApplyChunkSize(c.chunk);
   engine->LoadProducts();
   const TPrices before = PricesWithTax();
   Choose(1, 3);
@@ -179,15 +200,21 @@ TEST_P(EndedBySQLite, TheApplyUndoesEverythingAndNothingIsCommittedWithoutOK) {
     engine->ApplyConversion();
     FAIL() << "the trigger did not stop the apply";
   } catch (const conversion::EConversionError& error) {
-    EXPECT_EQ(error.Product(), "A03 - Pão de Ló de Ovar com Cobertura de Choco");
+    EXPECT_EQ(error.Product(), c.product);
+    EXPECT_NE(error.Cause().find("disco cheio"), std::string::npos) << error.Cause();
   }
   const conversion::TUndoneWork undone = engine->TakeUndone();
   EXPECT_TRUE(undone.Happened);
-  EXPECT_EQ(undone.Products, 1);
+  EXPECT_EQ(undone.Products, c.undone);
   EXPECT_TRUE(undone.ListReloaded);
   EXPECT_EQ(undone.DroppedChoices, 0);
   EXPECT_EQ(engine->MDModified.RecordCount(), 0);
-  ExpectFreshRow(1, "2/1/1");
+  if (c.undone > 0) {
+    ExpectFreshRow(1, "2/1/1");
+  } else {
+    EXPECT_EQ(CellInt(1, "ACT_TABLE_TAX"), 2);
+    EXPECT_EQ(CellInt(1, "MODIFY"), 1);
+  }
   // Product 3 was not applied: its choice stays, as does product 8's.
   EXPECT_EQ(CellInt(3, "NEW_TABLE_TAX"), 3);
   EXPECT_EQ(CellInt(3, "MODIFY"), 1);

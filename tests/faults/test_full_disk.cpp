@@ -75,9 +75,15 @@ class FullDisk : public testing::Test {
   std::vector<std::string> params_;
 };
 
-TEST_F(FullDisk, TheApplyUndoesTheRunAndTheNextApplyWaitsForOK) {
+// Row by row, products are applied before the disk fills and are undone; in set-based chunks
+// (the automatic way) the first chunk already meets the full disk and cannot be taken back.
+// Either way the error tells the disk's failure and nothing reaches the database.
+class FullDiskApply : public FullDisk, public testing::WithParamInterface<int> {};
+
+TEST_P(FullDiskApply, TheApplyUndoesTheRunAndTheNextApplyWaitsForOK) {
   const faults::TTableChecksums before = faults::ReadChecksums(params_);
   conversion::TConversion engine;
+  engine.SetApplyChunkSize(GetParam());
   engine.Database.SetParams(params_);
   engine.Database.SetConnected(true);
   engine.LoadProducts();
@@ -89,15 +95,19 @@ TEST_F(FullDisk, TheApplyUndoesTheRunAndTheNextApplyWaitsForOK) {
     try {
       engine.ApplyConversion();
       FAIL() << "the apply wrote " << products << " products on a full disk";
-    } catch (const std::exception& error) {
+    } catch (const conversion::EConversionError& error) {
       std::cout << "the apply answered: " << error.what() << std::endl;
+      // SQLite reports the refused write (EFBIG) as an I/O error.
+      EXPECT_NE(error.Cause().find("disk I/O error"), std::string::npos) << error.Cause();
     }
   }
   const conversion::TUndoneWork undone = engine.TakeUndone();
   std::cout << "undone: " << undone.Products
             << " products, list read again: " << undone.ListReloaded << std::endl;
   ASSERT_TRUE(undone.Happened) << "SQLite kept the transaction: nothing to undo";
-  EXPECT_GT(undone.Products, 0);
+  if (GetParam() == 1) {
+    EXPECT_GT(undone.Products, 0);
+  }
   EXPECT_TRUE(undone.ListReloaded);
   EXPECT_EQ(engine.MDModified.RecordCount(), 0);
   EXPECT_EQ(engine.MDProducts.RecordCount(), products);
@@ -111,5 +121,11 @@ TEST_F(FullDisk, TheApplyUndoesTheRunAndTheNextApplyWaitsForOK) {
   engine.CloseAll();
   EXPECT_EQ(faults::ReadChecksums(params_), before) << "committed without OK";
 }
+
+INSTANTIATE_TEST_SUITE_P(RowByRowAndInChunks, FullDiskApply,
+                         testing::Values(1, conversion::TConversion::kAutomaticChunks),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == 1 ? "RowByRow" : "Automatic");
+                         });
 
 }  // namespace
