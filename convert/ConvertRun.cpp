@@ -18,9 +18,12 @@ namespace {
 using conversion::TConversion;
 
 // The engine's texts end lines with CR LF, for message boxes; a terminal wants LF.
-std::string Lines(std::string text) {
-  for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
-  return text;
+std::string Lines(const std::string& text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (size_t at = 0; at < text.size(); ++at)
+    if (text[at] != '\r' || at + 1 == text.size() || text[at + 1] != '\n') lines += text[at];
+  return lines;
 }
 
 void Print(std::FILE* to, const std::string& text) {
