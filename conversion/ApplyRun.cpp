@@ -1,5 +1,6 @@
 #include "conversion/ApplyRun.h"
 
+#include <algorithm>
 #include <iterator>
 #include <tuple>
 
@@ -61,6 +62,7 @@ std::pair<int, bool> TApplyRun::Run(int marked) {
   productSavepoints_ = dac::TSavepoint::Supported(owner_.TheTransaction);
   serverLocks_ = owner_.Database.DBMSKind() == dac::dbmsPostgreSQL;
   chunkWrites_ = ChunkWrites();
+  listedTableTax_.reserve(size_t(std::max(products_.RecordCount(), 0)));
   for (products_.First(); !products_.Eof(); products_.Next()) {
     const int32_t code = productCode_.AsInteger();
     listedTableTax_[code] = OptionalCode(*taxFields_[kTable].current);
@@ -291,9 +293,18 @@ bool TApplyRun::FamilyUnchangedByOthers(int32_t family, int32_t subfamily) {
 
 std::set<TApplyRun::TFamilyKey> TApplyRun::ChangedByOthers(
     const std::map<TFamilyKey, int32_t>& families) {
-  std::map<int32_t, TFamilyKey> familyOf;
+  // Every listed product of the families with its family, by code: a sorted vector, since at
+  // a million products a node per code costs more than the query.
+  std::vector<std::pair<int32_t, TFamilyKey>> familyOf;
   for (const auto& [key, self] : families)
-    for (int32_t code : listedByFamily_[key]) familyOf.emplace(code, key);
+    for (int32_t code : listedByFamily_[key]) familyOf.emplace_back(code, key);
+  std::sort(familyOf.begin(), familyOf.end());
+  const auto familyOfCode = [&](int32_t code) -> const TFamilyKey* {
+    const auto found = std::lower_bound(
+        familyOf.begin(), familyOf.end(), code,
+        [](const std::pair<int32_t, TFamilyKey>& entry, int32_t wanted) { return entry.first < wanted; });
+    return found != familyOf.end() && found->first == code ? &found->second : nullptr;
+  };
   std::set<TFamilyKey> changed;
   for (auto next = familyOf.begin(); next != familyOf.end();) {
     std::string codes;
@@ -308,13 +319,11 @@ std::set<TApplyRun::TFamilyKey> TApplyRun::ChangedByOthers(
                      (serverLocks_ ? " FOR UPDATE" : ""));
     for (query.Open(); !query.Eof(); query.Next()) {
       const int32_t code = query.Fields()[0].AsInteger();
-      const auto family = familyOf.find(code);
+      const TFamilyKey* family = familyOfCode(code);
       const auto listed = listedTableTax_.find(code);
       // The product whose write checks its family was checked by its own update.
-      if (family == familyOf.end() || listed == listedTableTax_.end() ||
-          code == families.at(family->second))
-        continue;
-      if (listed->second != OptionalCode(query.Fields()[1])) changed.insert(family->second);
+      if (!family || listed == listedTableTax_.end() || code == families.at(*family)) continue;
+      if (listed->second != OptionalCode(query.Fields()[1])) changed.insert(*family);
     }
   }
   return changed;

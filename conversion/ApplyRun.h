@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -137,7 +138,7 @@ class TApplyRun {
   std::map<int32_t, std::string> taxNames_;
   // The table tax of every listed product as the database holds it in this transaction, as
   // far as this run knows: loaded, or written by it.
-  std::map<int32_t, std::optional<int32_t>> listedTableTax_;
+  std::unordered_map<int32_t, std::optional<int32_t>> listedTableTax_;
   std::map<std::pair<int32_t, int32_t>, std::vector<int32_t>> listedByFamily_;
   std::set<std::pair<int32_t, int32_t>> familiesChecked_, familiesPending_;
   // The chunk's families checked at once: unchanged by others or not (CheckChunkFamilies).
