@@ -20,6 +20,19 @@ TGridView::TGridView(QWidget* parent) : QTreeView(parent) {
   setExpandsOnDoubleClick(true);
 }
 
+// A command over the whole list changes a column in every row: Qt would walk each row of the
+// range to refresh its height (the same for all rows here) and to find what to repaint, seconds
+// at a million rows. The viewport is painted again instead, which reads the rows it shows. An
+// open editor still takes Qt's way, which gives it the new value.
+void TGridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                            const QList<int>& roles) {
+  const bool wide = topLeft.isValid() && bottomRight.isValid() &&
+                    topLeft.parent() == bottomRight.parent() &&
+                    bottomRight.row() - topLeft.row() > kRowsWalked;
+  if (!wide || state() == EditingState) return QTreeView::dataChanged(topLeft, bottomRight, roles);
+  viewport()->update();
+}
+
 bool TGridView::IsGroupRow(const QModelIndex& index) const {
   return index.isValid() && index.data(GroupRowRole).toBool();
 }

@@ -23,6 +23,8 @@ class TGridView : public QTreeView {
   // focus rule); invalid for an invalid row.
   QModelIndex FocusTarget(const QModelIndex& row) const;
   bool IsGroupRow(const QModelIndex& index) const;
+  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                   const QList<int>& roles = QList<int>()) override;
   // Where the open/close mark of a group row ends, from the viewport's left.
   int GroupMarkRight(const QModelIndex& index) const;
 
@@ -45,6 +47,8 @@ class TGridView : public QTreeView {
   bool OnGroupMark(const QModelIndex& index, const QPoint& pos) const;
 
   quint64 markPressTime_ = 0;
+  // Changed ranges of more rows than this repaint the viewport without a walk over their rows.
+  static constexpr int kRowsWalked = 1000;
 };
 
 }  // namespace ui
