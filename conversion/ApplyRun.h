@@ -26,6 +26,11 @@ inline std::optional<int32_t> OptionalCode(const db::TField& field) {
   return field.AsInteger();
 }
 
+// Why a chunk is written again row by row when one of its products changed since the load or
+// is gone; shown only when the chunk cannot be taken back either.
+inline constexpr char kChunkProductChanged[] =
+    "Um artigo do bloco foi alterado por outro utilizador ou já não existe.";
+
 // The fields of a run are found by name once: a run touches each of them for every row.
 class TApplyRun {
  public:

@@ -122,10 +122,10 @@ void TApplyRun::CheckChunkCodes(const std::vector<db::TBookmark>& rows) {
     if (product == loaded.end()) continue;
     for (size_t i = 0; i < taxFields_.size(); ++i)
       if (product->second[i] != OptionalCode(query.Fields()[int(i) + 1]))
-        throw std::runtime_error("changed by another user");
+        throw std::runtime_error(kChunkProductChanged);
     ++found;
   }
-  if (found != loaded.size()) throw std::runtime_error("gone");
+  if (found != loaded.size()) throw std::runtime_error(kChunkProductChanged);
 }
 
 void TApplyRun::ExecuteStagedRows() {

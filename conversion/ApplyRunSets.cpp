@@ -7,7 +7,7 @@ namespace conversion {
 
 void TApplyRun::ExecuteSets(const TChunkSets& sets) {
   if (ExecuteText(sets.ProductTaxesSQL()) != sets.Products())
-    throw std::runtime_error("changed by another user or gone");
+    throw std::runtime_error(kChunkProductChanged);
   ExecuteText(sets.ProductPricesSQL());
   ExecuteText(sets.FamilyPricesSQL());
 }
