@@ -300,9 +300,9 @@ std::set<TApplyRun::TFamilyKey> TApplyRun::ChangedByOthers(
     for (int32_t code : listedByFamily_[key]) familyOf.emplace_back(code, key);
   std::sort(familyOf.begin(), familyOf.end());
   const auto familyOfCode = [&](int32_t code) -> const TFamilyKey* {
-    const auto found = std::lower_bound(
-        familyOf.begin(), familyOf.end(), code,
-        [](const std::pair<int32_t, TFamilyKey>& entry, int32_t wanted) { return entry.first < wanted; });
+    const auto found = std::lower_bound(familyOf.begin(), familyOf.end(), code,
+                                        [](const std::pair<int32_t, TFamilyKey>& entry,
+                                           int32_t wanted) { return entry.first < wanted; });
     return found != familyOf.end() && found->first == code ? &found->second : nullptr;
   };
   std::set<TFamilyKey> changed;

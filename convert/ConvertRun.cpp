@@ -72,7 +72,8 @@ class TRun {
   bool Choose() {
     if (record_) {
       const std::vector<std::string> missing = engine_.PrepareRevert(*record_);
-      if (!missing.empty()) Print(err_, "Artigos do registo que já não existem (não são revertidos):");
+      if (!missing.empty())
+        Print(err_, "Artigos do registo que já não existem (não são revertidos):");
       for (const std::string& product : missing) Print(err_, "  " + product);
       return true;
     }

@@ -163,7 +163,8 @@ TEST_P(ParamArrayTest, ASavepointCanGuardItsStatementsAlone) {
   const auto insertRow = [&](int i) { SetRow(insert, i), insert.ExecQuery(); };
   const size_t guardsPerStatement = GetParam() == testdb::Kind::PostgreSQL ? 1 : 0;
   insertRow(1);
-  for (const TStatementGuard guard : {TStatementGuard::PerStatement, TStatementGuard::BySavepoint}) {
+  for (const TStatementGuard guard :
+       {TStatementGuard::PerStatement, TStatementGuard::BySavepoint}) {
     SCOPED_TRACE(guard == TStatementGuard::BySavepoint ? "by savepoint" : "per statement");
     TSavepoint savepoint(transaction_, TSavepoint::kUsualLockWait, guard);
     dactest::TODBCCallLog log;
