@@ -65,7 +65,7 @@ std::vector<TExecution> EngineExecutions(const std::vector<std::string>& params,
         [&](const void* sender, int, const std::string&, const std::string&) {
           for (int i = 0; i < 3; ++i) {
             if (sender != static_cast<const dac::TODBCCustomStatement*>(statements[i])) continue;
-            TExecution execution{i, {}};
+            TExecution execution{i, {}, {}};
             dac::TODBCParams& values = statements[i]->Params();
             for (size_t n = 0; n < values.Count(); ++n)
               execution.Values.push_back(values.Items(n).IsNull() ? NAN

@@ -136,6 +136,27 @@ void WalkApply(SQLHDBC connection, const std::vector<TMarked>& products,
   }
 }
 
+bool IsFloatMarker(const std::string& name) {
+  return db::SameName(name, "OLD_TAXVALUE") || db::SameName(name, "NEW_TAXVALUE");
+}
+
+// "?" for each marker; on PostgreSQL "CAST(? AS type)".
+std::string MarkedText(const conversion::TSQLLines& lines, bool postgres,
+                       std::vector<std::string>& names) {
+  const std::string text = dac::ParseParamMarkers(JoinLines(lines), &names);
+  if (!postgres) return text;
+  std::string typed;
+  size_t marker = 0;
+  for (char c : text) {
+    if (c != '?' || marker >= names.size()) {
+      typed += c;
+      continue;
+    }
+    typed += IsFloatMarker(names[marker++]) ? "CAST(? AS double precision)" : "CAST(? AS integer)";
+  }
+  return typed;
+}
+
 class TPlainApply {
  public:
   // execute false: records what would be executed instead. postgres: the markers carry the
@@ -203,31 +224,9 @@ class TPlainApply {
     return variables_[name];
   }
 
-  static bool IsFloatMarker(const std::string& name) {
-    return db::SameName(name, "OLD_TAXVALUE") || db::SameName(name, "NEW_TAXVALUE");
-  }
-
-  // "?" for each marker; on PostgreSQL "CAST(? AS type)".
-  std::string MarkedText(const conversion::TSQLLines& lines,
-                         std::vector<std::string>& names) const {
-    const std::string text = dac::ParseParamMarkers(JoinLines(lines), &names);
-    if (!postgres_) return text;
-    std::string typed;
-    size_t marker = 0;
-    for (char c : text) {
-      if (c != '?' || marker >= names.size()) {
-        typed += c;
-        continue;
-      }
-      typed +=
-          IsFloatMarker(names[marker++]) ? "CAST(? AS double precision)" : "CAST(? AS integer)";
-    }
-    return typed;
-  }
-
   void Prepare(int which, const conversion::TSQLLines& lines) {
     std::vector<std::string> names;
-    std::string sql = MarkedText(lines, names);
+    std::string sql = MarkedText(lines, postgres_, names);
     dac::TODBCHandle& statement = statements_[which];
     statement.Allocate(connection_);
     SQLHSTMT handle = statement.Get();
@@ -251,9 +250,11 @@ class TPlainApply {
       CheckStatement(statements_[which].Get(), odbcapi::SQLExecute(statements_[which].Get()));
       return;
     }
-    TExecution execution{which, {}};
-    for (const TMarker& marker : markers_[which])
+    TExecution execution{which, {}, {}};
+    for (const TMarker& marker : markers_[which]) {
       execution.Values.push_back(marker.IsFloat ? marker.Value->Float : marker.Value->Integer);
+      execution.Nulls.push_back(marker.Value->Indicator == SQL_NULL_DATA);
+    }
     Recorded.push_back(std::move(execution));
   }
 
@@ -312,6 +313,17 @@ std::vector<TExecution> PlainExecutions(const std::vector<std::string>& params) 
   TPlainApply apply(connection.Handle(), false, connection.IsPostgreSQL());
   apply.Run(ReadMarked(connection.Handle()));
   return apply.Recorded;
+}
+
+std::vector<std::string> PlainStatementTexts(bool postgres) {
+  std::vector<std::string> texts;
+  for (const conversion::TSQLLines& lines :
+       {conversion::UpdateProdsSQL(), conversion::UpdatePricesSQL(),
+        conversion::UpdateFamPricesSQL()}) {
+    std::vector<std::string> names;
+    texts.push_back(MarkedText(lines, postgres, names));
+  }
+  return texts;
 }
 
 TTimes PlainApply(const std::vector<std::string>& params) {

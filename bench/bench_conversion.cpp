@@ -28,6 +28,7 @@
 #include "bench_host.h"
 #include "bench_latency.h"
 #include "bench_measure.h"
+#include "bench_native_apply.h"
 #include "bench_native_load.h"
 #include "bench_server.h"
 #include "conversion/Conversion.h"
@@ -149,12 +150,14 @@ void CheckSameStatements(const std::vector<std::string>& params) {
 // the driver), and in chunks of the server's default size statement by statement and by
 // parameter arrays (the default on servers other than PostgreSQL), and in set-based chunks
 // (the default on PostgreSQL and SQLite) against the set-based floor.
-void MeasureApply(const TBenchHost& host, int runs) {
+void MeasureApply(const TBenchHost& host, int runs, bool postgres) {
   const std::vector<std::string> params = host.Params();
   CheckSameStatements(params);
   const int chunk = conversion::TConversion::kServerApplyChunkSize;
   const int setChunk = conversion::TConversion::kSetApplyChunkSize;
   TPairedTimes oneByOne, statements, arrays, arraysAgainstEngine, statementsAgainstEngine, sets;
+  const bool pipelined = postgres && NativeFloorsBuilt();
+  std::vector<double> pipeline;
   for (int run = 0; run < runs; ++run) {
     const TTimes plain = PlainApply(params);
     const TTimes engineOneByOne = EngineApply(params, TEngineWrites::RowByRow);
@@ -166,6 +169,7 @@ void MeasureApply(const TBenchHost& host, int runs) {
     arraysAgainstEngine.Add(engineOneByOne, engineArrays);
     statementsAgainstEngine.Add(engineOneByOne, engineStatements);
     sets.Add(PlainSetApply(params), EngineApply(params, TEngineWrites::Sets));
+    if (pipelined) pipeline.push_back(LibpqPipelineApply(params).Wall);
   }
   std::printf(
       "  %d marked products, set-based chunks of %d%s against the set-based floor (one "
@@ -188,6 +192,13 @@ void MeasureApply(const TBenchHost& host, int runs) {
       "by arrays %.2fx faster than the statements one by one\n",
       Median(arraysAgainstEngine.Engine) / Median(arraysAgainstEngine.Plain),
       Median(arraysAgainstEngine.Ratio), Median(arrays.Plain) / Median(arrays.Engine));
+  if (!pipelined) return;
+  const double floor = Median(pipeline);
+  std::printf(
+      "  libpq pipeline floor (the same statements and values, prepared once, %d executions to a "
+      "sync): %.3f s; the engine set-based %.2fx it, by arrays %.2fx, row by row %.2fx\n",
+      int(kPipelineExecutionsPerSync), floor, Median(sets.Engine) / floor,
+      Median(arrays.Engine) / floor, Median(oneByOne.Engine) / floor);
 }
 
 void Benchmark(const std::string& kind, const TOptions& options,
@@ -215,7 +226,7 @@ void Benchmark(const std::string& kind, const TOptions& options,
   std::printf(
       "apply: ApplyConversion against the same statements prepared once, in one transaction, "
       "rolled back\n");
-  MeasureApply(*hosts.back(), options.Runs);
+  MeasureApply(*hosts.back(), options.Runs, kind != "SQLite");
 }
 
 TOptions ParseOptions(int argc, char** argv) {

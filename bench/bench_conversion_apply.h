@@ -25,6 +25,7 @@ int NewTableTaxFor(int currentTableTax);
 struct TExecution {
   int Statement;
   std::vector<double> Values;
+  std::vector<bool> Nulls;  // by value; recorded by the plain side only
 };
 
 struct TStatementCounts {
@@ -38,6 +39,9 @@ std::vector<TExecution> EngineExecutions(const std::vector<std::string>& params,
                                          TStatementCounts& counts);
 // What the plain loop would execute, without executing it.
 std::vector<TExecution> PlainExecutions(const std::vector<std::string>& params);
+// The three statements as the plain loop prepares them (statement 0, 1, 2 of TExecution), with
+// "?" markers, typed as PostgreSQL needs them when postgres.
+std::vector<std::string> PlainStatementTexts(bool postgres);
 // Counts of a list of executions.
 TStatementCounts CountsOf(const std::vector<TExecution>& executions);
 // Where two lists first differ; empty when they are the same.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -12,6 +13,8 @@
 #include "bench_conversion_apply.h"
 #include "bench_load_average.h"
 #include "bench_measure.h"
+#include "bench_native_apply.h"
+#include "bench_native_load.h"
 #include "bench_plain.h"
 #include "conversion/Conversion.h"
 #include "dac/odbc/ODBCApi.h"
@@ -155,23 +158,22 @@ void PrintTable(const TFigures& figures, int defaultChunk, double tripAdded, dou
           seconds(1, true) / seconds(setting.ChunkSize, true));
 }
 
-// The same writes as one statement per table over every marked row, direct and relayed,
-// beside the apply in chunks of the default size.
-void PrintSetFloor(const TFigures& figures, int defaultChunk,
-                   const std::vector<std::string>& direct, const std::vector<std::string>& relayed,
-                   int runs) {
+// A floor's apply, direct and relayed, beside the apply in chunks of the default size.
+void PrintFloor(const char* name,
+                const std::function<TTimes(const std::vector<std::string>&)>& floor,
+                const TFigures& figures, int defaultChunk, const std::vector<std::string>& direct,
+                const std::vector<std::string>& relayed, int runs) {
   std::vector<double> directFloor, relayedFloor;
   for (int run = 0; run < runs; ++run) {
-    directFloor.push_back(PlainSetApply(direct).Wall);
-    relayedFloor.push_back(PlainSetApply(relayed).Wall);
+    directFloor.push_back(floor(direct).Wall);
+    relayedFloor.push_back(floor(relayed).Wall);
   }
   const double directApply = MedianOf(figures.at({defaultChunk, false}), &TRelayed::Seconds);
   const double relayedApply = MedianOf(figures.at({defaultChunk, true}), &TRelayed::Seconds);
   std::printf(
-      "  set-based floor (plain ODBC, one statement per table over every row): direct %.2f s, "
-      "through the relay %.2f s; the default apply is %.2fx the floor direct, %.2fx through "
-      "the relay\n",
-      Median(directFloor), Median(relayedFloor), directApply / Median(directFloor),
+      "  %s: direct %.2f s, through the relay %.2f s; the default apply is %.2fx the floor "
+      "direct, %.2fx through the relay\n",
+      name, Median(directFloor), Median(relayedFloor), directApply / Median(directFloor),
       relayedApply / Median(relayedFloor));
 }
 
@@ -200,7 +202,11 @@ void MeasureLatency(const std::vector<std::string>& params, double roundTripMs, 
   const std::vector<TSetting> settings = Settings(defaultChunk);
   const TFigures figures = TimeSettings(settings, params, relayed, relay, runs);
   PrintTable(figures, defaultChunk, tripAdded, roundTripMs);
-  PrintSetFloor(figures, defaultChunk, params, relayed, runs);
+  PrintFloor("set-based floor (plain ODBC, one statement per table over every row)", PlainSetApply,
+             figures, defaultChunk, params, relayed, runs);
+  if (NativeFloorsBuilt())
+    PrintFloor("libpq pipeline floor (the plain loop's statements, 1000 executions to a sync)",
+               LibpqPipelineApply, figures, defaultChunk, params, relayed, runs);
   std::printf("  load average at the end: %s\n", LoadAverage().c_str());
 }
 

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
+#include "bench_libpq.h"
 #include "bench_measure.h"
 #include "conversion/ProductQuery.h"
-#include "toolkit/db/TextUtils.h"
 
 #ifdef MORVEL_NATIVE_FLOORS
 #include <libpq-fe.h>
@@ -16,16 +16,6 @@ namespace benchconv {
 namespace {
 
 using TRow = std::vector<std::string>;
-
-// The value after "KEY=" in the lines, case aside; empty when none.
-std::string Value(const std::vector<std::string>& params, const std::string& key) {
-  for (const std::string& line : params) {
-    const size_t equals = line.find('=');
-    if (equals != std::string::npos && db::SameName(line.substr(0, equals), key))
-      return line.substr(equals + 1);
-  }
-  return "";
-}
 
 std::string QueryText() {
   std::string text;
@@ -53,72 +43,38 @@ TLoadResult Measure(Read read) {
 
 bool NativeFloorsBuilt() { return true; }
 
-namespace {
-
-PGresult* Checked(PGconn* connection, PGresult* result, ExecStatusType wanted) {
-  if (PQresultStatus(result) != wanted) {
-    const std::string message = PQerrorMessage(connection);
-    PQclear(result);
-    throw std::runtime_error("libpq: " + message);
-  }
-  return result;
-}
-
-void Run(PGconn* connection, const std::string& sql) {
-  PQclear(Checked(connection, PQexec(connection, sql.c_str()), PGRES_COMMAND_OK));
-}
-
-}  // namespace
-
 TLoadResult LibpqCursorLoad(const std::vector<std::string>& params) {
-  const std::string conninfo =
-      "host=" + Value(params, "Server") + " port=" + Value(params, "Port") +
-      " dbname=" + Value(params, "Database") + " user=" + Value(params, "UID") +
-      " password=" + Value(params, "PWD");
-  PGconn* connection = PQconnectdb(conninfo.c_str());
-  if (PQstatus(connection) != CONNECTION_OK) {
-    const std::string message = PQerrorMessage(connection);
-    PQfinish(connection);
-    throw std::runtime_error("libpq: " + message);
-  }
-  try {
-    if (const std::string settings = Value(params, "ConnSettings"); !settings.empty())
-      Run(connection, settings);
-    Run(connection, "BEGIN");
-    const TLoadResult result = Measure([&](std::vector<TRow>& rows, long& rawBytes) {
-      Run(connection, "DECLARE floor_rows NO SCROLL CURSOR FOR " + QueryText());
-      for (;;) {
-        PGresult* block = Checked(
-            connection, PQexec(connection, "FETCH FORWARD 1000 FROM floor_rows"), PGRES_TUPLES_OK);
-        const int count = PQntuples(block), columns = PQnfields(block);
-        for (int row = 0; row < count; ++row) {
-          TRow& values = rows.emplace_back();
-          for (int column = 0; column < columns; ++column) {
-            values.emplace_back(PQgetvalue(block, row, column),
-                                size_t(PQgetlength(block, row, column)));
-            if (!PQgetisnull(block, row, column)) rawBytes += PQgetlength(block, row, column);
-          }
+  const TLibpqConnection connection(params);
+  connection.Run("BEGIN");
+  const TLoadResult result = Measure([&](std::vector<TRow>& rows, long& rawBytes) {
+    connection.Run("DECLARE floor_rows NO SCROLL CURSOR FOR " + QueryText());
+    for (;;) {
+      PGresult* block = connection.Checked(
+          PQexec(connection.Get(), "FETCH FORWARD 1000 FROM floor_rows"), PGRES_TUPLES_OK);
+      const int count = PQntuples(block), columns = PQnfields(block);
+      for (int row = 0; row < count; ++row) {
+        TRow& values = rows.emplace_back();
+        for (int column = 0; column < columns; ++column) {
+          values.emplace_back(PQgetvalue(block, row, column),
+                              size_t(PQgetlength(block, row, column)));
+          if (!PQgetisnull(block, row, column)) rawBytes += PQgetlength(block, row, column);
         }
-        PQclear(block);
-        if (count == 0) break;
       }
-      Run(connection, "CLOSE floor_rows");
-    });
-    Run(connection, "ROLLBACK");
-    PQfinish(connection);
-    return result;
-  } catch (...) {
-    PQfinish(connection);
-    throw;
-  }
+      PQclear(block);
+      if (count == 0) break;
+    }
+    connection.Run("CLOSE floor_rows");
+  });
+  connection.Run("ROLLBACK");
+  return result;
 }
 
 TLoadResult SqliteLoad(const std::vector<std::string>& params) {
   sqlite3* database = nullptr;
-  if (sqlite3_open_v2(Value(params, "Database").c_str(), &database, SQLITE_OPEN_READONLY,
+  if (sqlite3_open_v2(ParamValue(params, "Database").c_str(), &database, SQLITE_OPEN_READONLY,
                       nullptr) != SQLITE_OK) {
     sqlite3_close(database);
-    throw std::runtime_error("sqlite3: cannot open " + Value(params, "Database"));
+    throw std::runtime_error("sqlite3: cannot open " + ParamValue(params, "Database"));
   }
   const TLoadResult result = Measure([&](std::vector<TRow>& rows, long& rawBytes) {
     sqlite3_stmt* statement = nullptr;
