@@ -26,8 +26,9 @@ TGridView::TGridView(QWidget* parent) : QTreeView(parent) {
 // open editor still takes Qt's way, which gives it the new value.
 void TGridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                             const QList<int>& roles) {
+  // Nothing of the indexes is asked from the model here: a proxy may report a change while it
+  // rebuilds, which Qt's own handling then ignores.
   const bool wide = topLeft.isValid() && bottomRight.isValid() &&
-                    topLeft.parent() == bottomRight.parent() &&
                     bottomRight.row() - topLeft.row() > kRowsWalked;
   if (!wide || state() == EditingState) return QTreeView::dataChanged(topLeft, bottomRight, roles);
   viewport()->update();
