@@ -292,9 +292,9 @@ void SetApply(SQLHDBC connection, const std::vector<TMarked>& products) {
        }});
   dac::TODBCHandle statement(SQL_HANDLE_STMT);
   statement.Allocate(connection);
-  ExecDirect(statement.Get(), {sets.ProductTaxesSQL()});
-  ExecDirect(statement.Get(), {sets.ProductPricesSQL()});
-  ExecDirect(statement.Get(), {sets.FamilyPricesSQL()});
+  ExecDirect(statement.Get(), {sets.ProductTaxes().SQL});
+  ExecDirect(statement.Get(), {sets.ProductPrices().SQL});
+  ExecDirect(statement.Get(), {sets.FamilyPrices().SQL});
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ std::pair<int, bool> TApplyRun::Run(int marked) {
   productSavepoints_ = dac::TSavepoint::Supported(owner_.TheTransaction);
   serverLocks_ = owner_.Database.DBMSKind() == dac::dbmsPostgreSQL;
   chunkWrites_ = ChunkWrites();
+  setForm_ = SetForm();
   listedTableTax_.reserve(size_t(std::max(products_.RecordCount(), 0)));
   for (products_.First(); !products_.Eof(); products_.Next()) {
     const int32_t code = productCode_.AsInteger();

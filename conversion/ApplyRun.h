@@ -55,6 +55,7 @@ class TApplyRun {
   size_t ChunkSize();
   // How chunks are written on this database (see TConversion::TChunkWrites).
   TConversion::TChunkWrites ChunkWrites() const;
+  TSetForm SetForm() const;
   // Writes the chunk's rows together; answers false when they must go one by one.
   bool WriteChunk(const std::vector<db::TBookmark>& rows);
   // Writes, unmarks and logs the rows; answers whether the walk goes on.
@@ -86,8 +87,9 @@ class TApplyRun {
   // One statement per table over the chunk's rows; a product left out (changed by another
   // user or gone) fails the chunk, whose rows then go one by one and tell which one it was.
   void ExecuteSets(const TChunkSets& sets);
-  // Answers the rows the text changed.
-  size_t ExecuteText(const std::string& sql);
+  // Answers the rows the statement changed; the statement for an arrays form's text keeps
+  // it prepared from chunk to chunk.
+  size_t ExecuteSet(dac::TDACSQL& statement, const TSetStatement& set);
   // Writes the rows statement by statement after one savepoint; when a row fails, takes the
   // chunk back, keeps the row's failure and answers false.
   bool WriteByStatements(const std::vector<db::TBookmark>& rows);
@@ -157,6 +159,7 @@ class TApplyRun {
   TStaging staging_ = TStaging::None;
   TConversion::TChunkWrites chunkWrites_ = TConversion::TChunkWrites::Statements;
   TChunkSets* sets_ = nullptr;  // while staging set-based
+  TSetForm setForm_ = TSetForm::Values;
   struct TChunkFailure {
     size_t Row;
     EConversionError Error;

@@ -40,6 +40,10 @@ TConversion::TChunkWrites TApplyRun::ChunkWrites() const {
   }
 }
 
+TSetForm TApplyRun::SetForm() const {
+  return owner_.Database.DBMSKind() == dac::dbmsPostgreSQL ? TSetForm::Arrays : TSetForm::Values;
+}
+
 bool TApplyRun::WriteChunk(const std::vector<db::TBookmark>& rows) {
   switch (chunkWrites_) {
     case TConversion::TChunkWrites::Arrays: return WriteStaged(rows, TStaging::Arrays);
@@ -50,7 +54,7 @@ bool TApplyRun::WriteChunk(const std::vector<db::TBookmark>& rows) {
 
 bool TApplyRun::WriteStaged(const std::vector<db::TBookmark>& rows, TStaging staging) {
   std::optional<dac::TSavepoint> savepoint;
-  TChunkSets sets;
+  TChunkSets sets(setForm_);
   try {
     savepoint.emplace(owner_.TheTransaction, kChunkLockWaitMs, dac::TStatementGuard::BySavepoint);
     // Arrays tell no row's count: the codes are checked (and locked) first. A set-based

@@ -6,16 +6,18 @@
 namespace conversion {
 
 void TApplyRun::ExecuteSets(const TChunkSets& sets) {
-  if (ExecuteText(sets.ProductTaxesSQL()) != sets.Products())
+  const bool arrays = setForm_ == TSetForm::Arrays;
+  if (ExecuteSet(arrays ? owner_.QUpdateChunkProds : owner_.QUpdateChunk, sets.ProductTaxes()) !=
+      sets.Products())
     throw std::runtime_error(kChunkProductChanged);
-  ExecuteText(sets.ProductPricesSQL());
-  ExecuteText(sets.FamilyPricesSQL());
+  ExecuteSet(arrays ? owner_.QUpdateChunkPrices : owner_.QUpdateChunk, sets.ProductPrices());
+  ExecuteSet(arrays ? owner_.QUpdateChunkFamPrices : owner_.QUpdateChunk, sets.FamilyPrices());
 }
 
-size_t TApplyRun::ExecuteText(const std::string& sql) {
-  if (sql.empty()) return 0;
-  dac::TDACSQL& statement = owner_.QUpdateChunk;
-  statement.SetSQLText(sql);
+size_t TApplyRun::ExecuteSet(dac::TDACSQL& statement, const TSetStatement& set) {
+  if (set.Empty()) return 0;
+  if (set.Arrays.empty() || statement.SQLText() != set.SQL) statement.SetSQLText(set.SQL);
+  for (const auto& [name, elements] : set.Arrays) statement.ParamByName(name).SetAsString(elements);
   statement.ExecQuery();
   return size_t(statement.RowsAffected());
 }

@@ -105,6 +105,8 @@ void TConversion::ConfigureComponents() {
   ConfigureStatement(QUpdateChunk, *this, {});
   // Values, not markers: nothing in a chunk's text is a parameter.
   QUpdateChunk.SetParamCheck(false);
+  for (dac::TDACSQL* statement : {&QUpdateChunkProds, &QUpdateChunkPrices, &QUpdateChunkFamPrices})
+    ConfigureStatement(*statement, *this, {});
 }
 
 void TConversion::DatabaseAfterConnect() {

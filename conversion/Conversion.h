@@ -65,8 +65,10 @@ class TConversion {
   db::TMemTable MDProducts, MDModified;
   dac::TDACQuery QLkIvas, QOldAuxIvas, QNewAuxIvas;
   dac::TDACSQL QUpdateProds, QUpdatePrices, QUpdateFamPrices;
-  // A chunk's set-based updates, one text per table (see TChunkWrites::Sets).
+  // A chunk's set-based updates (see TChunkWrites::Sets): every table's texts in turn with
+  // the values written in; with array parameters, one statement per table, prepared once.
   dac::TDACSQL QUpdateChunk;
+  dac::TDACSQL QUpdateChunkProds, QUpdateChunkPrices, QUpdateChunkFamPrices;
 
   // Runs after Database connected: the transaction starts, the tax list and the log open.
   void DatabaseAfterConnect();

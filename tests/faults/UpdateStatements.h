@@ -1,6 +1,6 @@
 #pragma once
 // Which statement the SQL monitor is telling about: the engine's update statements (three row
-// by row, one for a chunk's set-based texts) are what an apply writes with.
+// by row, the chunk's set-based ones) are what an apply writes with.
 #include "conversion/Conversion.h"
 
 namespace faults {
@@ -10,7 +10,10 @@ inline bool IsApplyUpdate(const conversion::TConversion& engine, const void* sen
        {static_cast<const dac::TODBCCustomStatement*>(&engine.QUpdateProds),
         static_cast<const dac::TODBCCustomStatement*>(&engine.QUpdatePrices),
         static_cast<const dac::TODBCCustomStatement*>(&engine.QUpdateFamPrices),
-        static_cast<const dac::TODBCCustomStatement*>(&engine.QUpdateChunk)})
+        static_cast<const dac::TODBCCustomStatement*>(&engine.QUpdateChunk),
+        static_cast<const dac::TODBCCustomStatement*>(&engine.QUpdateChunkProds),
+        static_cast<const dac::TODBCCustomStatement*>(&engine.QUpdateChunkPrices),
+        static_cast<const dac::TODBCCustomStatement*>(&engine.QUpdateChunkFamPrices)})
     if (sender == update) return true;
   return false;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -170,17 +171,21 @@ struct TWritesSeen {
   int SetBased = 0, RowByRow = 0;
 };
 
-// Rates with fractions a double cannot hold exactly: the chunk's texts must carry the very
-// values the row-by-row statements bind.
+// Rates with fractions a double cannot hold exactly: the chunk's texts (SQLite) or arrays
+// (PostgreSQL) must carry the very values the row-by-row statements bind.
 TEST_P(ChunkEquivalence, SetBasedChunksWriteEachTableOncePerChunkAndTheSameDigitsAsRowByRow) {
   struct TRun {
     std::string tables, log;
     TWritesSeen seen;
+    std::set<std::string> texts;
   };
   const auto apply = [&](int chunk, Writes writes) {
     convtest::THostDatabase host(GetParam(), "tests/faults/many_products.sql");
     host.Exec("UPDATE fiscalregion_tax SET taxvalue = taxvalue + 0.85 WHERE fiscalregion_code = 2");
     host.Exec("UPDATE fiscalregion_tax SET taxvalue = taxvalue + 0.1 WHERE fiscalregion_code = 3");
+    // Codes the products have none of: the chunk's check must match them as row by row.
+    host.Exec("UPDATE product SET direct_tax = NULL WHERE code % 7 = 0");
+    host.Exec("UPDATE product SET purchase_tax = NULL WHERE code % 11 = 0");
     conversion::TConversion engine;
     ReadyToApply(engine, host, chunk, writes);
     TRun run;
@@ -189,8 +194,10 @@ TEST_P(ChunkEquivalence, SetBasedChunksWriteEachTableOncePerChunkAndTheSameDigit
           if (text.find("UPDATE product") == std::string::npos &&
               text.find("UPDATE familyprice") == std::string::npos)
             return;
-          ++(text.find("FROM (VALUES") != std::string::npos ? run.seen.SetBased
-                                                            : run.seen.RowByRow);
+          run.texts.insert(text);
+          const bool setBased = text.find("FROM (VALUES") != std::string::npos ||
+                                text.find("FROM unnest(") != std::string::npos;
+          ++(setBased ? run.seen.SetBased : run.seen.RowByRow);
         },
         uint8_t(1u << 1));
     engine.ApplyConversion();
@@ -211,6 +218,8 @@ TEST_P(ChunkEquivalence, SetBasedChunksWriteEachTableOncePerChunkAndTheSameDigit
   EXPECT_GE(sets.seen.SetBased, 2 * chunks + 1);
   EXPECT_LE(sets.seen.SetBased, 3 * chunks);
   EXPECT_GT(oneByOne.seen.RowByRow, 3 * 1980);
+  // On PostgreSQL the rows travel as array parameters: one text per table, prepared once.
+  if (GetParam() == testdb::Kind::PostgreSQL) EXPECT_EQ(sets.texts.size(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealDrivers, ChunkEquivalence,
