@@ -154,6 +154,63 @@ TEST_P(LongLoading, EveryRowArrivesInOrderAndAStopMidwayLeavesNoCursorOpen) {
 
 INSTANTIATE_ON_BOTH_DATABASES(LongLoading);
 
+// User codes whose order is the database's own (case, accents, digits, empty, missing, twice),
+// on products whose codes run the other way.
+class OrderedLoading : public ConversionTest {
+ protected:
+  void PrepareHost() override {
+    const char* userCodes[] = {"b", "B", "a10",      "a9", "\xC3\x81gua", "",  nullptr,
+                               "b", "Z", "\xC3\xA7", "c",  "10",          "9", "A01"};
+    int code = kFirstCode + int(std::size(userCodes));
+    for (const char* userCode : userCodes) {
+      --code;
+      host->Exec(
+          "INSERT INTO product (code, user_code, name, family_code, subfamily_code, "
+          "fo_family_code, fo_subfamily_code, table_tax, direct_tax, purchase_tax, "
+          "deleted) VALUES (" +
+          std::to_string(code) + ", " +
+          (userCode ? "'" + std::string(userCode) + "'" : std::string("NULL")) + ", 'Produto " +
+          std::to_string(code) + "', 10, 1, 10, 1, 1, 1, 1, 0)");
+    }
+  }
+  static constexpr int kFirstCode = 30000;
+  // The list's user codes in its order, "-" for none.
+  static std::string ListedOrder(db::TMemTable& products) {
+    std::string listed;
+    for (products.First(); !products.Eof(); products.Next()) {
+      const db::TField& userCode = products.FieldByName("PRODUCT_USERCODE");
+      listed +=
+          (products.RecNo() == 1 ? "" : "|") + (userCode.IsNull() ? "-" : userCode.AsString());
+    }
+    return listed;
+  }
+  // The user codes as the database orders them itself.
+  std::string DatabaseOrder() {
+    const std::string listed = "FROM product WHERE coalesce(deleted, 0) = 0";
+    if (GetParam() == testdb::Kind::PostgreSQL)
+      return host->Scalar("SELECT string_agg(coalesce(user_code, '-'), '|' ORDER BY user_code) " +
+                          listed);
+    return host->Scalar(
+        "SELECT group_concat(coalesce(user_code, '-'), '|') FROM (SELECT "
+        "user_code " +
+        listed + " ORDER BY user_code)");
+  }
+};
+
+TEST_P(OrderedLoading, RowsComeInTheDatabasesOrderOfUserCodesEachWholeWithItsOwnValues) {
+  engine->LoadProducts();
+  db::TMemTable& products = engine->MDProducts;
+  EXPECT_EQ(ListedOrder(products), DatabaseOrder());
+  for (products.First(); !products.Eof(); products.Next()) {
+    const int32_t code = products.FieldByName("PRODUCT_CODE").AsInteger();
+    if (code >= kFirstCode)
+      EXPECT_EQ(products.FieldByName("PRODUCT_NAME").AsString(), "Produto " + std::to_string(code));
+  }
+  EXPECT_EQ(products.RecordCount(), 21);
+}
+
+INSTANTIATE_ON_BOTH_DATABASES(OrderedLoading);
+
 // ---- the before-post rule, on the working table alone
 
 struct BeforePostCase {
