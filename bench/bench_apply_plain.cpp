@@ -272,9 +272,11 @@ class TPlainApply {
   double *oldValue_, *newValue_;
 };
 
-// The set-based floor: every marked row in one statement per table, executed directly.
-void SetApply(SQLHDBC connection, const std::vector<TMarked>& products) {
-  conversion::TChunkSets sets;
+// The set-based floor: every marked row in one statement per table, executed directly; on
+// SQLite as bare literals, the cheapest text it compiles.
+void SetApply(SQLHDBC connection, const std::vector<TMarked>& products, bool postgres) {
+  conversion::TChunkSets sets(postgres ? conversion::TSetForm::Values
+                                       : conversion::TSetForm::Literals);
   WalkApply(
       connection, products,
       {[&](const TMarked& product) {
@@ -303,7 +305,8 @@ TTimes PlainSetApply(const std::vector<std::string>& params) {
   TPlainConnection connection(params);
   connection.Connection().StartTransaction();
   const std::vector<TMarked> marked = ReadMarked(connection.Handle());
-  const TTimes times = TimesOf([&] { SetApply(connection.Handle(), marked); });
+  const TTimes times =
+      TimesOf([&] { SetApply(connection.Handle(), marked, connection.IsPostgreSQL()); });
   connection.Connection().Rollback();
   return times;
 }

@@ -41,7 +41,11 @@ TConversion::TChunkWrites TApplyRun::ChunkWrites() const {
 }
 
 TSetForm TApplyRun::SetForm() const {
-  return owner_.Database.DBMSKind() == dac::dbmsPostgreSQL ? TSetForm::Arrays : TSetForm::Values;
+  switch (owner_.Database.DBMSKind()) {
+    case dac::dbmsPostgreSQL: return TSetForm::Arrays;
+    case dac::dbmsSQLite: return TSetForm::Literals;
+    default: return TSetForm::Values;
+  }
 }
 
 bool TApplyRun::WriteChunk(const std::vector<db::TBookmark>& rows) {

@@ -37,7 +37,10 @@ void TChunkSets::TRows::Add(const std::string& text) {
     elements += text;
   } else {
     values_ += column_ > 0 ? "," : values_.empty() ? "(" : ",(";
-    values_ += "CAST(" + text + " AS " + columns_[column_].Type + ")";
+    if (form_ == TSetForm::Literals)
+      values_ += text;
+    else
+      values_ += "CAST(" + text + " AS " + columns_[column_].Type + ")";
     if (column_ + 1 == columns_.size()) values_ += ')';
   }
   if (++column_ == columns_.size()) {
@@ -53,8 +56,15 @@ void TChunkSets::TRows::AddCode(const std::optional<int32_t>& code) {
 }
 
 void TChunkSets::TRows::AddDouble(double value) {
-  const std::string text = DoubleText(value);
-  Add(form_ == TSetForm::Arrays ? text : "'" + text + "'");
+  std::string text = DoubleText(value);
+  switch (form_) {
+    case TSetForm::Arrays: return Add(text);
+    // A literal without a point or an exponent would be an integer, and 23/100 zero.
+    case TSetForm::Literals:
+      if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+      return Add(text);
+    default: return Add("'" + text + "'");
+  }
 }
 
 // A select over VALUES, whose columns both PostgreSQL and SQLite call column1, column2, ...

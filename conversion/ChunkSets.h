@@ -14,11 +14,13 @@
 
 namespace conversion {
 
-// How the rows reach the database. Values: written into the text as a VALUES list (any
-// database that reads one). Arrays (PostgreSQL): one array parameter per column read through
+// How the rows reach the database. Values: written into the text as a VALUES list, each
+// value cast to its type (any database that reads one). Literals (SQLite): the same list of
+// bare literals, an integer as an integer and a rate as a real, which SQLite compiles in two
+// thirds of the time. Arrays (PostgreSQL): one array parameter per column read through
 // unnest, so that the text is the same for every chunk: prepared once, nothing to parse but
 // the arrays, and planned for a few rows, by their keys.
-enum class TSetForm { Values, Arrays };
+enum class TSetForm { Values, Literals, Arrays };
 
 // One statement over a chunk's rows of a table; in the arrays form each parameter's value
 // (its array's text) under its name.
