@@ -41,6 +41,23 @@ void execDirect(TODBCConnection& connection, const std::string& sql) {
   statement.Free();
 }
 
+// The first column of a statement's first row, as an integer.
+int64_t queryInteger(TODBCConnection& connection, const std::string& sql) {
+  TODBCHandle statement(SQL_HANDLE_STMT);
+  statement.Allocate(connection.Handle());
+  SQLHSTMT handle = statement.Get();
+  ODBCCheck(SQL_HANDLE_STMT, handle,
+            odbcapi::SQLExecDirect(
+                handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS));
+  ODBCCheck(SQL_HANDLE_STMT, handle, odbcapi::SQLFetch(handle));
+  SQLBIGINT value = 0;
+  SQLLEN indicator = 0;
+  ODBCCheck(SQL_HANDLE_STMT, handle,
+            odbcapi::SQLGetData(handle, 1, SQL_C_SBIGINT, &value, sizeof value, &indicator));
+  statement.Free();
+  return indicator == SQL_NULL_DATA ? 0 : int64_t(value);
+}
+
 }  // namespace
 
 void CloseConnectionClients(TODBCConnection& connection) {
@@ -138,6 +155,11 @@ void TDACConnectionPool::OpenEntry(TConnectionInfo& entry) {
     if (!sessionSQL.empty()) execDirect(connection, sessionSQL);
     std::string cacheSQL = PooledCacheSQL(database_.DBMSKind());
     if (!cacheSQL.empty()) execDirect(connection, cacheSQL);
+    if (database_.DBMSKind() == dbmsSQLite) {
+      const std::string pageCacheSQL =
+          PooledPageCacheSQL(dbmsSQLite, queryInteger(connection, "PRAGMA cache_size"));
+      if (!pageCacheSQL.empty()) execDirect(connection, pageCacheSQL);
+    }
     connection.SetLockWait(sessionSQL.empty() ? -1 : entry.LockWait);
   } catch (...) {
     // Never lent half set up: the next attempt or reuse connects afresh.

@@ -47,6 +47,11 @@ std::string PooledCacheSQL(TDBMSKind kind) {
   return kind == dbmsSQLite ? "PRAGMA cache_spill = OFF" : std::string();
 }
 
+std::string PooledPageCacheSQL(TDBMSKind kind, int64_t cacheSize) {
+  if (kind != dbmsSQLite || cacheSize != kSQLiteDefaultCacheSize) return std::string();
+  return "PRAGMA cache_size = -65536";
+}
+
 int32_t PooledIsolationLevel(TDBMSKind kind, uint64_t serverVersion,
                              const TStrings* transactionParams) {
   if (kind == dbmsInterBase && static_cast<int64_t>(serverVersion) < kInterBaseVersionWithIsolation)

@@ -35,6 +35,13 @@ std::string PooledSessionSQL(TDBMSKind kind, int32_t lockWaitMilliseconds);
 // timeout while another connection reads (an apply then crawls at a row a second): its
 // transaction keeps them in memory until the commit, the one wait left.
 std::string PooledCacheSQL(TDBMSKind kind);
+// What gives the connection a larger page cache, given the size it has (PRAGMA cache_size);
+// empty when nothing does. SQLite keeps 2 MB of clean pages by default, so a transaction over a
+// large file reads most pages back from the system: 64 MB, filled only as pages are read, took
+// 1.1-1.5 s off an apply of 98,000 products of 1,000,000. A file that asks for a size of its
+// own (PRAGMA default_cache_size) keeps it.
+constexpr int64_t kSQLiteDefaultCacheSize = -2000;  // in KiB, as SQLite is built by default
+std::string PooledPageCacheSQL(TDBMSKind kind, int64_t cacheSize);
 
 // The level a pooled connection gets: 1 without a transaction (transactionParams null), else
 // the one its parameters ask for; InterBase servers older than 2.0.150 get 1 whatever is asked.

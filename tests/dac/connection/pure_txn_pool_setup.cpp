@@ -175,6 +175,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Driver=SQLite3", "Timeout=500"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PooledPageCacheSQL, OnlySQLiteAtItsDefaultSizeGrows) {
+  EXPECT_EQ(PooledPageCacheSQL(dbmsSQLite, kSQLiteDefaultCacheSize), "PRAGMA cache_size = -65536");
+  EXPECT_EQ(PooledPageCacheSQL(dbmsSQLite, 10), "");
+  EXPECT_EQ(PooledPageCacheSQL(dbmsSQLite, -65536), "");
+  EXPECT_EQ(PooledPageCacheSQL(dbmsPostgreSQL, kSQLiteDefaultCacheSize), "");
+}
+
 struct LockWaitCase {
   const char* name;
   TDBMSKind kind;
