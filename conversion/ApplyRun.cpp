@@ -61,6 +61,8 @@ std::pair<int, bool> TApplyRun::Run(int marked) {
   applied_ = 0;
   productSavepoints_ = dac::TSavepoint::Supported(owner_.TheTransaction);
   serverLocks_ = owner_.Database.DBMSKind() == dac::dbmsPostgreSQL;
+  listUnchangeable_ =
+      owner_.Database.DBMSKind() == dac::dbmsSQLite && owner_.ListReadInThisTransaction();
   chunkWrites_ = ChunkWrites();
   setForm_ = SetForm();
   listedTableTax_.reserve(size_t(std::max(products_.RecordCount(), 0)));
@@ -294,6 +296,11 @@ bool TApplyRun::FamilyUnchangedByOthers(int32_t family, int32_t subfamily) {
 
 std::set<TApplyRun::TFamilyKey> TApplyRun::ChangedByOthers(
     const std::map<TFamilyKey, int32_t>& families) {
+  // SQLite lets no one else commit from a transaction's first read to its end (in write-ahead
+  // mode a write on the older snapshot fails instead): with the list read in this
+  // transaction, every listed table tax is as loaded or as this run wrote it, which is what
+  // the check would read back (over a million products, a second and more).
+  if (listUnchangeable_) return {};
   // Every listed product of the families with its family, by code: a sorted vector, since at
   // a million products a node per code costs more than the query.
   std::vector<std::pair<int32_t, TFamilyKey>> familyOf;

@@ -154,6 +154,8 @@ class TApplyRun {
   static constexpr size_t kCodesPerFamilyCheck = 5000;
   bool productSavepoints_ = false;
   bool serverLocks_ = false;
+  // No other user can have changed a listed product since the load (SQLite, same transaction).
+  bool listUnchangeable_ = false;
   int marked_ = 0;
   int applied_ = 0;
   TStaging staging_ = TStaging::None;

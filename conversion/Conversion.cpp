@@ -139,6 +139,11 @@ void TConversion::LoadProducts() {
   MDProducts.Open();
   MDProducts.TakeRows(arriving);
   MDProducts.First();
+  listGeneration_ = TheTransaction.Generation();
+}
+
+bool TConversion::ListReadInThisTransaction() const {
+  return listGeneration_ == TheTransaction.Generation() && TheTransaction.Active();
 }
 
 // The rows the product query gives: one per product not deleted (every join is to a key).

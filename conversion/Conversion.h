@@ -5,6 +5,7 @@
 // and adds only what is visual (cursor, grids, messages).
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -179,6 +180,8 @@ class TConversion {
 
   int CountMarked() const;
   int CountProducts();
+  // Whether the list was read in the transaction still open (see TApplyRun::ChangedByOthers).
+  bool ListReadInThisTransaction() const;
 
   int applyChunkSize_ = kAutomaticChunks;
   TChunkWrites applyChunkWrites_ = TChunkWrites::Automatic;
@@ -198,6 +201,8 @@ class TConversion {
   std::unique_ptr<TConversionRecord> revertRecord_;
   std::unique_ptr<TRevert> revert_;
   TRevertReport lastRevert_;
+  // The transaction's generation when the list in MDProducts was read.
+  std::optional<uint64_t> listGeneration_;
   void RestoreRevertedPrices();
 };
 

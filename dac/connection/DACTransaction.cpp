@@ -74,6 +74,7 @@ void TDACTransaction::SetActive(bool value) {
 }
 
 void TDACTransaction::StartTransaction() {
+  ++generation_;
   TDACDatabase& database = RequireDatabase();
   // Cut off by a disconnect, it belongs to the database again, so that the next disconnect
   // ends it by its default action.
@@ -87,6 +88,7 @@ void TDACTransaction::StartTransaction() {
 }
 
 void TDACTransaction::EndTransaction(bool commit) {
+  ++generation_;
   if (connection_ && connection_->Connected()) {
     CloseConnectionClients(*connection_);
     const TTransactionEvent& before = commit ? OnBeforeCommit : OnBeforeRollback;

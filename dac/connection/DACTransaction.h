@@ -1,6 +1,7 @@
 #pragma once
 // One database transaction on a connection borrowed from its database's pool, kept across
 // commits and rollbacks until the transaction is destroyed or the database disconnects.
+#include <cstdint>
 #include <functional>
 
 #include "dac/connection/ParamLines.h"
@@ -25,6 +26,9 @@ class TDACTransaction {
   void SetDefaultDatabase(TDACDatabase* database);
   // A borrowed, connected connection with autocommit off; any error reads as false.
   bool Active() const;
+  // Changes whenever a transaction starts or ends through this component: work done under one
+  // generation while Active was done in one database transaction.
+  uint64_t Generation() const { return generation_; }
   void SetActive(bool value);
   TDACTransactionAction DefaultAction() const { return defaultAction_; }
   void SetDefaultAction(TDACTransactionAction value) { defaultAction_ = value; }
@@ -64,6 +68,7 @@ class TDACTransaction {
   TODBCConnection* connection_ = nullptr;
   TDACTransactionAction defaultAction_ = TACommit;
   TStrings params_{"read_committed", "nowait"};
+  uint64_t generation_ = 0;
 };
 
 }  // namespace dac

@@ -203,8 +203,9 @@ TEST_P(OrderedLoading, RowsComeInTheDatabasesOrderOfUserCodesEachWholeWithItsOwn
   EXPECT_EQ(ListedOrder(products), DatabaseOrder());
   for (products.First(); !products.Eof(); products.Next()) {
     const int32_t code = products.FieldByName("PRODUCT_CODE").AsInteger();
-    if (code >= kFirstCode)
+    if (code >= kFirstCode) {
       EXPECT_EQ(products.FieldByName("PRODUCT_NAME").AsString(), "Produto " + std::to_string(code));
+    }
   }
   EXPECT_EQ(products.RecordCount(), 21);
 }

@@ -146,6 +146,32 @@ TEST_P(TwoUsers, AChunkLeavesOnlyTheFamilyAnotherUserChanged) {
         << "region " << region;
 }
 
+// The family check reads the listed products back only where another user could have changed
+// them since the load: always on PostgreSQL, where it also locks them; on SQLite, which lets no
+// one else commit within a transaction that has read, only once the list is from an earlier
+// transaction.
+TEST_P(TwoUsers, TheFamilyCheckReadsBackOnlyWhereAnotherUserCouldHaveChangedTheList) {
+  engine->LoadProducts();
+  int familyChecks = 0;
+  const int hook = dac::SQLMonitor().AddHook(
+      [&](const void*, int, const std::string& text, const std::string&) {
+        familyChecks += text.rfind("SELECT code, table_tax FROM product WHERE code IN", 0) == 0;
+      },
+      uint8_t(1u << 1));
+  Choose(*engine, 2, 3);  // family 10/1
+  engine->ApplyConversion();
+  const int inTheLoadsTransaction = familyChecks;
+  engine->CommitChanges();
+  Choose(*engine, 3, 3);  // family 20/1, the list now from the committed transaction
+  engine->ApplyConversion();
+  dac::SQLMonitor().RemoveHook(hook);
+  EXPECT_EQ(inTheLoadsTransaction, GetParam() == testdb::Kind::SQLite ? 0 : 1);
+  EXPECT_EQ(familyChecks - inTheLoadsTransaction, 1);
+  engine->CommitChanges();
+  for (int product : {2, 3}) ExpectConvertedOnce(product);
+  ExpectFamilyConvertedOnce();
+}
+
 INSTANTIATE_ON_BOTH_DATABASES(TwoUsers);
 
 }  // namespace

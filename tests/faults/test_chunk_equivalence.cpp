@@ -219,7 +219,9 @@ TEST_P(ChunkEquivalence, SetBasedChunksWriteEachTableOncePerChunkAndTheSameDigit
   EXPECT_LE(sets.seen.SetBased, 3 * chunks);
   EXPECT_GT(oneByOne.seen.RowByRow, 3 * 1980);
   // On PostgreSQL the rows travel as array parameters: one text per table, prepared once.
-  if (GetParam() == testdb::Kind::PostgreSQL) EXPECT_EQ(sets.texts.size(), 3u);
+  if (GetParam() == testdb::Kind::PostgreSQL) {
+    EXPECT_EQ(sets.texts.size(), 3u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(RealDrivers, ChunkEquivalence,
