@@ -31,24 +31,25 @@ std::string executableFileName() {
 }
 
 // A statement of the pool's own on a connection it sets up (autocommit on, so it lasts).
-void execDirect(TODBCConnection& connection, const std::string& sql) {
-  TODBCHandle statement(SQL_HANDLE_STMT);
+void executeOn(TODBCHandle& statement, TODBCConnection& connection, const std::string& sql) {
   statement.Allocate(connection.Handle());
   ODBCCheck(
       SQL_HANDLE_STMT, statement.Get(),
       odbcapi::SQLExecDirect(statement.Get(),
                              reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS));
+}
+
+void execDirect(TODBCConnection& connection, const std::string& sql) {
+  TODBCHandle statement(SQL_HANDLE_STMT);
+  executeOn(statement, connection, sql);
   statement.Free();
 }
 
 // The first column of a statement's first row, as an integer.
 int64_t queryInteger(TODBCConnection& connection, const std::string& sql) {
   TODBCHandle statement(SQL_HANDLE_STMT);
-  statement.Allocate(connection.Handle());
+  executeOn(statement, connection, sql);
   SQLHSTMT handle = statement.Get();
-  ODBCCheck(SQL_HANDLE_STMT, handle,
-            odbcapi::SQLExecDirect(
-                handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS));
   ODBCCheck(SQL_HANDLE_STMT, handle, odbcapi::SQLFetch(handle));
   SQLBIGINT value = 0;
   SQLLEN indicator = 0;
