@@ -111,9 +111,7 @@ class TMemTable::TLoadPair {
     const std::string_view text(source_.data(), strnlen(source_.data(), source_.size() - 1));
     const size_t width = static_cast<size_t>(to_->Size());
     // A text of no more bytes than the width has no more characters either.
-    const size_t length = text.size() <= width || Utf8Length(text) <= width
-                              ? text.size()
-                              : Utf8CutToChars(text, width).size();
+    const size_t length = text.size() <= width ? text.size() : Utf8PrefixBytes(text, width);
     if (InPlace(inserting)) {
       table.store_.SetText(table.editImage_.data(), column_, text.substr(0, length));
       return true;

@@ -91,11 +91,15 @@ size_t Utf8Length(std::string_view text) {
   return count;
 }
 
-std::string Utf8CutToChars(std::string_view text, size_t maxChars) {
+size_t Utf8PrefixBytes(std::string_view text, size_t maxChars) {
   size_t pos = 0;
   for (size_t count = 0; pos < text.size() && count < maxChars; ++count)
     pos += charLength(text, pos);
-  return std::string(text.substr(0, pos));
+  return pos;
+}
+
+std::string Utf8CutToChars(std::string_view text, size_t maxChars) {
+  return std::string(text.substr(0, Utf8PrefixBytes(text, maxChars)));
 }
 
 std::string Utf8CutToBytes(std::string_view text, size_t maxBytes) {

@@ -10,6 +10,8 @@ namespace db {
 void AppendUtf8(char32_t codePoint, std::string& out);
 // Number of characters (code points) in UTF-8 text.
 size_t Utf8Length(std::string_view text);
+// Bytes of the first maxChars characters of the text.
+size_t Utf8PrefixBytes(std::string_view text, size_t maxChars);
 // The first maxChars characters of the text.
 std::string Utf8CutToChars(std::string_view text, size_t maxChars);
 // The longest prefix of at most maxBytes bytes that ends on a character boundary.
