@@ -70,6 +70,19 @@ TEST_F(GridLookTest, FittedWidthsShowEveryCaptionAndTaxNameWhole) {
   }
 }
 
+TEST_F(GridLookTest, ACaptionsFitWidthIsTheNarrowestThatShowsItWhole) {
+  ui::TBandedHeaderView* header = grid->Header();
+  for (int column = 0; column < grid->ColumnCount(); ++column) {
+    if (grid->View()->isColumnHidden(column)) continue;
+    const int fit = header->CaptionFitWidth(column);
+    grid->Column(column).SetWidth(fit);
+    EXPECT_FALSE(header->CaptionElided(column)) << grid->Column(column).FieldName();
+    if (header->ShownCaption(column).isEmpty()) continue;
+    grid->Column(column).SetWidth(fit - 1);
+    EXPECT_TRUE(header->CaptionElided(column)) << grid->Column(column).FieldName();
+  }
+}
+
 TEST_F(GridLookTest, ShrinkingToAWidthNeverCutsACaption) {
   for (int column = 0; column < grid->ColumnCount(); ++column) grid->Column(column).SetWidth(300);
   const int wide = ui::ShownColumnsWidth(*grid);

@@ -7,6 +7,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 #include "toolkit/ui/GridTypes.h"
 
@@ -144,8 +145,12 @@ QString TBandedHeaderView::ShownCaption(int logicalIndex) const {
 
 int TBandedHeaderView::CaptionFitWidth(int logicalIndex) const {
   const QString caption = CaptionOf(logicalIndex);
-  // Measured as the painting elides: advances are rounded, the elision is not.
-  int width = fontMetrics().horizontalAdvance(caption) + kButtonWidth;
+  // The painting elides a caption wider than its room, unrounded: the room it needs is its
+  // exact width's next whole pixel.
+  const int needed = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(caption)));
+  int width = needed;
+  while (CaptionRoom(width, false) < needed) ++width;
+  // Checked as the painting measures, in case the two measures ever differ.
   while (fontMetrics().elidedText(caption, Qt::ElideRight,
                                   std::max(CaptionRoom(width, false), 0)) != caption)
     ++width;
