@@ -43,6 +43,7 @@ constexpr int kLoadSizes[] = {10000, 100000};
 struct TOptions {
   std::string Only, Part;
   int Runs = 5;
+  std::vector<int> LoadSizes{std::begin(kLoadSizes), std::end(kLoadSizes)};
   double DelayMs = 1;
   std::string Dir = std::filesystem::temp_directory_path().string();
 };
@@ -212,14 +213,14 @@ void Benchmark(const std::string& kind, const TOptions& options,
     return;
   }
   std::vector<std::unique_ptr<TBenchHost>> hosts;
-  for (int products : kLoadSizes)
+  for (int products : options.LoadSizes)
     if (options.Part != "apply" || products == kLoadSizes[std::size(kLoadSizes) - 1])
       hosts.push_back(std::make_unique<TBenchHost>(kind, products, options.Dir, serverParams));
   if (options.Part != "apply") {
     std::printf(
         "load: LoadProducts against a bound-column fetch loop, each run a process of its own\n");
     for (size_t i = 0; i < hosts.size(); ++i)
-      ReportLoad(kLoadSizes[i], MeasureLoad(*hosts[i], options.Runs, kind != "SQLite"),
+      ReportLoad(options.LoadSizes[i], MeasureLoad(*hosts[i], options.Runs, kind != "SQLite"),
                  kind != "SQLite");
   }
   if (options.Part == "load") return;
@@ -241,7 +242,9 @@ TOptions ParseOptions(int argc, char** argv) {
     else if (arg == "--runs" && i + 1 < argc) {
       options.Runs = WholeNumberArgument(arg, argv[++i]);
       runsGiven = true;
-    } else if (arg == "--delay-ms" && i + 1 < argc)
+    } else if (arg == "--products" && i + 1 < argc)
+      options.LoadSizes = {WholeNumberArgument(arg, argv[++i])};
+    else if (arg == "--delay-ms" && i + 1 < argc)
       options.DelayMs = MillisecondsArgument(arg, argv[++i]);
     else if (arg == "--dir" && i + 1 < argc)
       options.Dir = argv[++i];
@@ -249,6 +252,8 @@ TOptions ParseOptions(int argc, char** argv) {
       RefuseArgument(arg);
   }
   if (!options.Dir.empty()) RequireFolder(options.Dir);
+  if (options.LoadSizes.size() == 1 && options.Part != "load")
+    throw TUsageError("--products sizes the load alone");
   if (options.Part == "latency") {
     // The relay stands between a client and a server on the network; SQLite has none.
     if (options.Only == "sqlite") throw TUsageError("latency is measured on PostgreSQL only");
@@ -262,6 +267,7 @@ TOptions ParseOptions(int argc, char** argv) {
 
 const char* const kUsage =
     "usage: bench_conversion [sqlite|postgresql] [load|apply] [--runs N] [--dir DIR]\n"
+    "       bench_conversion [sqlite|postgresql] load --products N [--runs N] [--dir DIR]\n"
     "       bench_conversion postgresql latency [--delay-ms MS] [--runs N]\n"
     "Times LoadProducts and ApplyConversion on generated hosts against plain ODBC loops;\n"
     "DIR (an existing folder) holds the SQLite files.\n";
