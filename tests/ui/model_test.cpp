@@ -2,6 +2,7 @@
 // boxes, colours, and the row notices that feed it.
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <set>
 
 #include "tests/ui/GridFixture.h"
 #include "toolkit/db/DataSet.h"
@@ -69,6 +70,37 @@ TEST_F(ModelTest, LookupListIsReadAgainWhenItsDatasetChangesAndKeepsItsPosition)
   taxes.Close();
   EXPECT_EQ(Data(102, "NEW_TABLE_TAX", Qt::DisplayRole).toString(), "")
       << "a closed list shows nothing";
+}
+
+// Each lookup column has a list of its own over the one tax dataset: a list walking the
+// dataset to read it changes nothing the other lists show.
+TEST_F(ModelTest, ReadingOneLookupListIsNoChangeForTheOthersOverTheSameDataset) {
+  for (const char* field : {"NEW_TABLE_TAX", "NEW_DIRECT_TAX"})
+    products.SetCellValue(RowOf(102), products.FieldByName(field).Index(), db::Variant(int32_t(3)));
+  QSignalSpy changed(&model(), &QAbstractItemModel::dataChanged);
+  const auto columnsTold = [&] {
+    std::set<int> columns;
+    for (const QList<QVariant>& notice : changed)
+      columns.insert(notice.at(0).value<QModelIndex>().column());
+    changed.clear();
+    return columns;
+  };
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(Data(102, "NEW_TABLE_TAX", Qt::DisplayRole).toString(), "Normal 23%");
+    EXPECT_EQ(Data(102, "NEW_DIRECT_TAX", Qt::DisplayRole).toString(), "Normal 23%");
+  }
+  EXPECT_EQ(columnsTold(), std::set<int>()) << "each list read once, and nothing told";
+  taxes.Append();
+  taxes.FieldByName("CODE").SetAsInteger(5);
+  taxes.FieldByName("NAME").SetAsString("Especial");
+  taxes.Post();
+  EXPECT_EQ(columnsTold(), std::set<int>({Col("NEW_TABLE_TAX"), Col("NEW_DIRECT_TAX")}))
+      << "a change of the dataset reaches both";
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(Data(102, "NEW_DIRECT_TAX", Qt::DisplayRole).toString(), "Normal 23%");
+    EXPECT_EQ(Data(102, "NEW_TABLE_TAX", Qt::DisplayRole).toString(), "Normal 23%");
+  }
+  EXPECT_EQ(columnsTold(), std::set<int>());
 }
 
 TEST_F(ModelTest, CheckBoxColumnShowsOneAsCheckedAndZeroOrEmptyAsUnchecked) {

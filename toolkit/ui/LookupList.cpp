@@ -1,5 +1,6 @@
 #include "toolkit/ui/LookupList.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "toolkit/db/DataSet.h"
@@ -12,6 +13,27 @@ namespace {
 // Keys compare by their text without trailing blanks, so that an integer code finds the
 // same code read as a decimal or as fixed-width text.
 std::string KeyText(const db::Variant& key) { return db::TrimRightSpaces(db::VarToStr(key)); }
+
+// The datasets a list is walking to read them. The walk ends with the dataset's notice of a
+// change to every link: for the other lists over the same dataset it is none, and taking it
+// as one made each list's reading send the others' columns again, and theirs its own.
+std::vector<const db::TDataSet*>& Walked() {
+  static std::vector<const db::TDataSet*> walked;
+  return walked;
+}
+
+bool BeingWalked(const db::TDataSet* dataSet) {
+  const std::vector<const db::TDataSet*>& walked = Walked();
+  return std::find(walked.begin(), walked.end(), dataSet) != walked.end();
+}
+
+class TWalk {
+ public:
+  explicit TWalk(const db::TDataSet* dataSet) { Walked().push_back(dataSet); }
+  ~TWalk() { Walked().pop_back(); }
+  TWalk(const TWalk&) = delete;
+  TWalk& operator=(const TWalk&) = delete;
+};
 
 }  // namespace
 
@@ -27,7 +49,8 @@ void TLookupList::RecordChanged(db::TField* field) {
 }
 
 void TLookupList::Invalidate() {
-  if (reading_) return;  // our own walk and the notice that ends it
+  // Our own walk, or another list's, and the notice that ends it.
+  if (reading_ || BeingWalked(DataSet())) return;
   stale_ = true;
   emit Changed();
 }
@@ -59,6 +82,7 @@ void TLookupList::Read() {
   db::TField* text = dataSet->FindField(listField_);
   if (!key || !text) return;
   reading_ = true;
+  const TWalk walk(dataSet);
   dataSet->DisableControls();
   try {
     const db::TBookmark mark = dataSet->GetBookmark();
